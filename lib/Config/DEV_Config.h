@@ -1,0 +1,69 @@
+/*
+ * Device configuration layer: the one door to the hardware.
+ *
+ * Pin assignment of the 128 x 128 OLED module, start-up and shut-down of the
+ * peripherals, GPIO, millisecond delays, the panel's two-byte I2C write and
+ * SPI writes. Everything goes through the bcm2835 calls; which board answers
+ * them (real library, simulated board, Linux devices) is chosen at build time.
+ */
+#ifndef OSTREL_DEV_CONFIG_H
+#define OSTREL_DEV_CONFIG_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* BCM GPIO numbers of the module's control lines (header pins 24, 13, 22). */
+#define OLED_CS  8
+#define OLED_RST 27
+#define OLED_DC  25
+
+/* 7-bit I2C address of the panel while its D/C (SA0) line is low. */
+#define OLED_I2C_ADDRESS 0x3C
+
+/* Starts the hardware: library, control pins, I2C master for 0x3C.
+ * Returns 0 on success, 1 on failure (a line on the console says why). */
+uint8_t DEV_ModuleInit(void);
+
+/* Releases the hardware: SPI and I2C pins back to inputs, library closed.
+ * Does nothing while the layer is not open. */
+void DEV_ModuleExit(void);
+
+/* Drives Pin low for Value 0, high for any other Value. */
+void DEV_Digital_Write(uint16_t Pin, uint8_t Value);
+
+/* The level of Pin: 1 high, 0 low. */
+uint8_t DEV_Digital_Read(uint16_t Pin);
+
+/* Mode 0 makes Pin an input, any other Mode an output. */
+void DEV_GPIO_Mode(uint16_t Pin, uint16_t Mode);
+
+/* Sleeps at least xms milliseconds; returns at once, or early, once a stop
+ * has been requested with DEV_Request_Stop. */
+void DEV_Delay_ms(uint32_t xms);
+
+/* One I2C write transaction of two bytes: Cmd (the control byte) first, then
+ * value. Whether the panel acknowledged is not reported. */
+void I2C_Write_Byte(uint8_t value, uint8_t Cmd);
+
+/* Exchanges one byte on the SPI0 master; the byte received is dropped. */
+void DEV_SPI_WriteByte(uint8_t Value);
+
+/* Echoes "data is " and the data as text (up to Len bytes, stopping at a zero
+ * byte), then exchanges Len bytes on the SPI0 master. */
+void DEV_SPI_Write_nByte(uint8_t *pData, uint32_t Len);
+
+/* Records that the program should stop. Safe to call from a signal handler;
+ * delays in progress and later are cut short. */
+void DEV_Request_Stop(void);
+
+/* Non-zero once DEV_Request_Stop has been called. */
+int DEV_Stop_Requested(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,334 @@
+#include "board.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "picture_file.h"
+#include "tty_view.h"
+
+namespace sim {
+
+namespace {
+
+uint64_t monotonic_ns()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+std::string hex_bytes(const char *buf, uint32_t len)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(len * 3);
+    for (uint32_t i = 0; i < len; i++) {
+        const auto b = static_cast<uint8_t>(buf[i]);
+        s += ' ';
+        s += digits[b >> 4];
+        s += digits[b & 0x0F];
+    }
+    return s;
+}
+
+void process_exit()
+{
+    Board::instance().at_exit();
+}
+
+} // namespace
+
+Board &Board::instance()
+{
+    // Never destroyed: it must outlive everything that runs at exit.
+    static Board *board = new Board;
+    return *board;
+}
+
+Board::Board() : module_(gpio_)
+{
+    gpio_.on_change([this] { pins_changed(); });
+    module_.chip().on_unknown([this](uint8_t b) { log("sh1107-unknown" + hex_bytes(reinterpret_cast<const char *>(&b), 1)); });
+}
+
+Board::~Board() = default;
+
+void Board::ensure_started()
+{
+    if (started_)
+        return;
+    Settings s;
+    if (auto error = read_settings(s, [](const char *name) { return getenv(name); }, isatty(STDERR_FILENO) != 0)) {
+        fprintf(stderr, "sim: %s\n", error->c_str());
+        exit(2);
+    }
+    configure(s);
+    atexit(process_exit);
+}
+
+void Board::configure(const Settings &settings, bool keep_trace)
+{
+    if (trace_file_)
+        fclose(trace_file_);
+    trace_file_ = nullptr;
+    if (view_)
+        view_->finish();
+    view_.reset();
+
+    settings_ = settings;
+    keep_trace_ = keep_trace;
+    trace_lines_.clear();
+    spi_log_.clear();
+    stats_ = BusStats{};
+    now_ns_ = 0;
+    real_start_ns_ = monotonic_ns();
+    i2c_on_ = false;
+    address_ = 0;
+    dirty_ = false;
+    shown_ = Glass{};
+
+    module_.chip() = Sh1107{};
+    module_.chip().on_unknown([this](uint8_t b) { log("sh1107-unknown" + hex_bytes(reinterpret_cast<const char *>(&b), 1)); });
+    gpio_.power_on();
+    bus_.detach_all();
+    if (settings_.fail != Settings::Fail::NoPanel)
+        bus_.attach(&module_);
+    pins_changed();
+
+    if (!settings_.trace.empty()) {
+        trace_file_ = fopen(settings_.trace.c_str(), "w");
+        if (!trace_file_) {
+            fprintf(stderr, "sim: OSTREL_SIM_TRACE='%s': %s\n", settings_.trace.c_str(), strerror(errno));
+            exit(2);
+        }
+    }
+    if (settings_.view == Settings::View::Tty && isatty(STDERR_FILENO))
+        view_ = std::make_unique<TtyView>(STDERR_FILENO);
+    started_ = true;
+}
+
+void Board::log(const std::string &line)
+{
+    dirty_ = true;
+    if (trace_file_) {
+        fputs(line.c_str(), trace_file_);
+        fputc('\n', trace_file_);
+    }
+    if (keep_trace_)
+        trace_lines_.push_back(line);
+}
+
+void Board::pins_changed()
+{
+    module_.pins_changed();
+}
+
+double Board::bus_ms() const
+{
+    if (settings_.i2c_hz == 0)
+        return 0.0;
+    return static_cast<double>(stats_.wire_bits) * 1000.0 / settings_.i2c_hz;
+}
+
+void Board::advance(uint64_t ns, bool interruptible)
+{
+    if (settings_.clock == Settings::Clock::Virtual) {
+        now_ns_ += ns;
+        return;
+    }
+    uint64_t elapsed = monotonic_ns() - real_start_ns_;
+    if (now_ns_ < elapsed)
+        now_ns_ = elapsed; // time the host spent itself is not owed again
+    now_ns_ += ns;
+    // Bus time is slept in batches; a delay is slept at once.
+    if (!interruptible && now_ns_ - elapsed < 2000000)
+        return;
+    const uint64_t target = real_start_ns_ + now_ns_;
+    timespec ts{static_cast<time_t>(target / 1000000000u), static_cast<long>(target % 1000000000u)};
+    if (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR)
+        now_ns_ = monotonic_ns() - real_start_ns_; // cut short by a signal
+}
+
+int Board::init()
+{
+    ensure_started();
+    const int result = settings_.fail == Settings::Fail::Init ? 0 : 1;
+    log("init " + std::to_string(result));
+    return result;
+}
+
+int Board::close()
+{
+    ensure_started();
+    log("close");
+    publish(false);
+    if (trace_file_)
+        fflush(trace_file_);
+    return 1;
+}
+
+void Board::fsel(uint8_t pin, uint8_t mode)
+{
+    ensure_started();
+    const char *name = mode == 0 ? "in" : mode == 1 ? "out" : "alt";
+    log("fsel " + std::to_string(pin) + " " + name);
+    gpio_.set_function(pin, mode == 0 ? PinFunction::Input : mode == 1 ? PinFunction::Output : PinFunction::Alternate);
+}
+
+void Board::write(uint8_t pin, uint8_t on)
+{
+    ensure_started();
+    log("write " + std::to_string(pin) + " " + std::to_string(on));
+    gpio_.set_latch(pin, on != 0);
+}
+
+uint8_t Board::lev(uint8_t pin)
+{
+    ensure_started();
+    const uint8_t level = gpio_.level(pin) ? 1 : 0;
+    log("lev " + std::to_string(pin) + " " + std::to_string(level));
+    return level;
+}
+
+void Board::delay(unsigned int ms)
+{
+    ensure_started();
+    log("delay " + std::to_string(ms));
+    advance(static_cast<uint64_t>(ms) * 1000000u, true);
+    if (module_.chip().take_data_written())
+        settle();
+    else if (view_)
+        view_->show(module_.chip().glass());
+}
+
+int Board::i2c_begin()
+{
+    ensure_started();
+    const int result = settings_.fail == Settings::Fail::I2cBegin ? 0 : 1;
+    log("i2c-begin " + std::to_string(result));
+    if (result) {
+        gpio_.set_function(2, PinFunction::Alternate);
+        gpio_.set_function(3, PinFunction::Alternate);
+        i2c_on_ = true;
+    }
+    return result;
+}
+
+void Board::i2c_set_address(uint8_t address)
+{
+    ensure_started();
+    static const char digits[] = "0123456789abcdef";
+    log(std::string("i2c-addr ") + digits[(address >> 4) & 0x0F] + digits[address & 0x0F]);
+    address_ = address;
+}
+
+uint8_t Board::i2c_write(const char *buf, uint32_t len)
+{
+    ensure_started();
+    bool ack = false;
+    uint64_t bits = 0;
+    if (i2c_on_) {
+        ack = bus_.write(address_, {reinterpret_cast<const uint8_t *>(buf), len});
+        // start, address byte, each byte with its acknowledge bit, stop; a
+        // master that is not acknowledged stops after the address.
+        bits = ack ? 1 + 9 * (1 + static_cast<uint64_t>(len)) + 1 : 1 + 9 + 1;
+    }
+    if (trace_file_ || keep_trace_)
+        log("i2c-write" + hex_bytes(buf, len) + (ack ? " ack" : " nack"));
+    dirty_ = true;
+    stats_.writes++;
+    stats_.payload_bytes += len;
+    stats_.wire_bits += bits;
+    if (settings_.i2c_hz != 0 && bits != 0)
+        advance(bits * 1000000000u / settings_.i2c_hz, false);
+    return ack ? 0 : 1; // BCM2835_I2C_REASON_OK or BCM2835_I2C_REASON_ERROR_NACK
+}
+
+void Board::i2c_end()
+{
+    ensure_started();
+    log("i2c-end");
+    gpio_.set_function(2, PinFunction::Input);
+    gpio_.set_function(3, PinFunction::Input);
+    i2c_on_ = false;
+}
+
+uint8_t Board::spi_transfer(uint8_t value)
+{
+    ensure_started();
+    log("spi-transfer" + hex_bytes(reinterpret_cast<const char *>(&value), 1));
+    spi_log_.push_back({value});
+    return 0x00;
+}
+
+void Board::spi_transfernb(const char *tbuf, char *rbuf, uint32_t len)
+{
+    ensure_started();
+    log("spi-transfernb" + hex_bytes(tbuf, len));
+    spi_log_.emplace_back(reinterpret_cast<const uint8_t *>(tbuf), reinterpret_cast<const uint8_t *>(tbuf) + len);
+    if (len)
+        memset(rbuf, 0, len);
+}
+
+void Board::spi_end()
+{
+    ensure_started();
+    log("spi-end");
+    for (int pin = 7; pin <= 11; pin++)
+        gpio_.set_function(pin, PinFunction::Input);
+}
+
+void Board::settle()
+{
+    stats_.pictures++;
+    const Glass glass = module_.chip().glass();
+    if (!settings_.snapshot.empty() && !write_picture(settings_.snapshot, glass, settings_.scale))
+        fprintf(stderr, "sim: cannot write %s: %s\n", settings_.snapshot.c_str(), strerror(errno));
+    if (!settings_.frames.empty()) {
+        mkdir(settings_.frames.c_str(), 0777);
+        char name[32];
+        snprintf(name, sizeof name, "/%06llu.pbm", static_cast<unsigned long long>(stats_.pictures));
+        const std::string path = settings_.frames + name;
+        if (!write_picture(path, glass, 1))
+            fprintf(stderr, "sim: cannot write %s: %s\n", path.c_str(), strerror(errno));
+    }
+    if (view_)
+        view_->show(glass);
+}
+
+void Board::publish(bool final)
+{
+    dirty_ = false;
+    const Glass glass = module_.chip().glass();
+    if (!settings_.snapshot.empty() && !write_picture(settings_.snapshot, glass, settings_.scale))
+        fprintf(stderr, "sim: cannot write %s: %s\n", settings_.snapshot.c_str(), strerror(errno));
+    if (settings_.stats)
+        fprintf(stderr, "sim: %llu i2c writes, %llu payload bytes, %llu wire bits, %.1f ms bus time at %u Hz, %llu pictures\n",
+                static_cast<unsigned long long>(stats_.writes), static_cast<unsigned long long>(stats_.payload_bytes),
+                static_cast<unsigned long long>(stats_.wire_bits), bus_ms(), settings_.i2c_hz,
+                static_cast<unsigned long long>(stats_.pictures));
+    if (view_) {
+        view_->show(glass);
+        if (final)
+            view_->finish();
+    }
+}
+
+void Board::at_exit()
+{
+    if (!started_)
+        return;
+    if (dirty_)
+        publish(true);
+    else if (view_)
+        view_->finish();
+    if (trace_file_)
+        fflush(trace_file_);
+}
+
+} // namespace sim

@@ -1,0 +1,94 @@
+// The simulated Raspberry Pi: GPIO, the BSC1 I2C master with the OLED module
+// on it, the SPI0 master and a clock; plus what lets a person or a test watch
+// it (trace, snapshots, live view, bus statistics). It knows pins, bus
+// transactions and time, nothing of the program that drives it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gpio.h"
+#include "i2c_bus.h"
+#include "oled_module.h"
+#include "settings.h"
+
+namespace sim {
+
+class TtyView;
+
+struct BusStats {
+    uint64_t writes = 0;
+    uint64_t payload_bytes = 0;
+    uint64_t wire_bits = 0;
+    uint64_t pictures = 0;
+};
+
+class Board {
+public:
+    static Board &instance();
+
+    // Powers everything on afresh with these settings (tests use this instead
+    // of the environment). Keeps an in-memory copy of the trace when asked.
+    void configure(const Settings &settings, bool keep_trace = false);
+
+    // The bcm2835 calls of the device layer.
+    int init();
+    int close();
+    void fsel(uint8_t pin, uint8_t mode);
+    void write(uint8_t pin, uint8_t on);
+    uint8_t lev(uint8_t pin);
+    void delay(unsigned int ms);
+    int i2c_begin();
+    void i2c_set_address(uint8_t address);
+    uint8_t i2c_write(const char *buf, uint32_t len);
+    void i2c_end();
+    uint8_t spi_transfer(uint8_t value);
+    void spi_transfernb(const char *tbuf, char *rbuf, uint32_t len);
+    void spi_end();
+
+    // Back doors for tests and tools.
+    Gpio &gpio() { return gpio_; }
+    OledModule &module() { return module_; }
+    const std::vector<std::string> &trace() const { return trace_lines_; }
+    const std::vector<std::vector<uint8_t>> &spi_log() const { return spi_log_; }
+    const BusStats &stats() const { return stats_; }
+    uint64_t now_ns() const { return now_ns_; }
+    double bus_ms() const;
+    const Settings &settings() const { return settings_; }
+
+    // Called once at process exit: the last picture and the statistics.
+    void at_exit();
+
+private:
+    Board();
+    ~Board();
+    void ensure_started();
+    void log(const std::string &line);
+    void pins_changed();
+    void advance(uint64_t ns, bool interruptible);
+    void settle();
+    void publish(bool final);
+
+    bool started_ = false;
+    Settings settings_;
+    Gpio gpio_;
+    I2cBus bus_;
+    OledModule module_;
+    bool i2c_on_ = false;
+    uint8_t address_ = 0;
+    std::vector<std::vector<uint8_t>> spi_log_;
+    BusStats stats_;
+    uint64_t now_ns_ = 0;
+    uint64_t real_start_ns_ = 0;
+    FILE *trace_file_ = nullptr;
+    bool keep_trace_ = false;
+    std::vector<std::string> trace_lines_;
+    std::unique_ptr<TtyView> view_;
+    Glass shown_;
+    bool dirty_ = false; // something happened since the last published state
+};
+
+} // namespace sim

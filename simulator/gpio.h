@@ -1,0 +1,71 @@
+// The 54 GPIO pins of a BCM2835: each has a function and a level.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace sim {
+
+enum class PinFunction : uint8_t { Input, Output, Alternate };
+
+class Gpio {
+public:
+    static constexpr int kPins = 54;
+
+    Gpio() { power_on(); }
+
+    void power_on()
+    {
+        function_.fill(PinFunction::Input);
+        latch_.fill(0);
+    }
+
+    void set_function(int pin, PinFunction f)
+    {
+        if (valid(pin)) {
+            function_[static_cast<size_t>(pin)] = f;
+            changed();
+        }
+    }
+
+    // Sets the output latch; the pin shows it only while it is an output.
+    void set_latch(int pin, bool high)
+    {
+        if (valid(pin)) {
+            latch_[static_cast<size_t>(pin)] = high;
+            changed();
+        }
+    }
+
+    PinFunction function(int pin) const { return valid(pin) ? function_[static_cast<size_t>(pin)] : PinFunction::Input; }
+
+    // An output shows its latch; the I2C pins idle high (pull-ups on the
+    // bus); an input floats to its reset pull: up for GPIO 0 to 8, down above.
+    bool level(int pin) const
+    {
+        if (!valid(pin))
+            return false;
+        switch (function_[static_cast<size_t>(pin)]) {
+        case PinFunction::Output: return latch_[static_cast<size_t>(pin)];
+        case PinFunction::Alternate: return true;
+        default: return pin <= 8;
+        }
+    }
+
+    void on_change(std::function<void()> hook) { hook_ = std::move(hook); }
+
+private:
+    static bool valid(int pin) { return pin >= 0 && pin < kPins; }
+    void changed()
+    {
+        if (hook_)
+            hook_();
+    }
+
+    std::array<PinFunction, kPins> function_{};
+    std::array<bool, kPins> latch_{};
+    std::function<void()> hook_;
+};
+
+} // namespace sim

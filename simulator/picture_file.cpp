@@ -1,0 +1,106 @@
+#include "picture_file.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace sim {
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE *f) const { fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+bool ends_with_png(const std::string &path)
+{
+    return path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
+}
+
+bool put_pbm(FILE *f, const Glass &g)
+{
+    fprintf(f, "P4\n%d %d\n", Glass::kSize, Glass::kSize);
+    for (int y = 0; y < Glass::kSize; y++) {
+        uint8_t row[Glass::kSize / 8] = {};
+        for (int x = 0; x < Glass::kSize; x++)
+            if (g.at(x, y))
+                row[x / 8] = static_cast<uint8_t>(row[x / 8] | (0x80 >> (x % 8)));
+        if (fwrite(row, 1, sizeof row, f) != sizeof row)
+            return false;
+    }
+    return true;
+}
+
+bool put_png(FILE *f, const Glass &g, int scale)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    const int side = Glass::kSize * scale;
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 8, PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const uint8_t on = lit_grey(g.contrast);
+    std::vector<uint8_t> row(static_cast<size_t>(side));
+    for (int y = 0; y < side; y++) {
+        for (int x = 0; x < side; x++)
+            row[static_cast<size_t>(x)] = g.at(x / scale, y / scale) ? on : 0;
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+uint8_t lit_grey(uint8_t contrast)
+{
+    return static_cast<uint8_t>(0x90 + (contrast * (0xFF - 0x90)) / 0xFF);
+}
+
+bool write_picture(const std::string &path, const Glass &glass, int png_scale)
+{
+    const std::string tmp = path + ".tmp" + std::to_string(getpid());
+    bool ok;
+    {
+        File f(fopen(tmp.c_str(), "wb"));
+        if (!f)
+            return false;
+        ok = ends_with_png(path) ? put_png(f.get(), glass, png_scale < 1 ? 1 : png_scale) : put_pbm(f.get(), glass);
+        ok = fflush(f.get()) == 0 && ok;
+    }
+    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool read_pbm(const std::string &path, Glass &glass)
+{
+    File f(fopen(path.c_str(), "rb"));
+    int w = 0, h = 0;
+    if (!f || fscanf(f.get(), "P4 %d %d", &w, &h) != 2 || w != Glass::kSize || h != Glass::kSize || fgetc(f.get()) == EOF)
+        return false;
+    for (int y = 0; y < Glass::kSize; y++) {
+        uint8_t row[Glass::kSize / 8];
+        if (fread(row, 1, sizeof row, f.get()) != sizeof row)
+            return false;
+        for (int x = 0; x < Glass::kSize; x++)
+            glass.lit[static_cast<size_t>(y * Glass::kSize + x)] = (row[x / 8] >> (7 - x % 8)) & 1;
+    }
+    return true;
+}
+
+} // namespace sim

@@ -1,0 +1,101 @@
+#include "settings.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace sim {
+
+namespace {
+
+bool ends_with(std::string_view s, std::string_view tail)
+{
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+template <typename T>
+bool parse_number(std::string_view text, T &out, T lo, T hi)
+{
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi)
+        return false;
+    out = value;
+    return true;
+}
+
+std::string bad(const char *name, std::string_view value, const char *expected)
+{
+    return std::string(name) + "='" + std::string(value) + "': expected " + expected;
+}
+
+} // namespace
+
+std::optional<std::string> read_settings(Settings &s, const Lookup &lookup, bool stderr_is_tty)
+{
+    s.view = stderr_is_tty ? Settings::View::Tty : Settings::View::None;
+
+    if (const char *v = lookup("OSTREL_SIM_CLOCK")) {
+        std::string_view t = v;
+        if (t == "real")
+            s.clock = Settings::Clock::Real;
+        else if (t == "virtual")
+            s.clock = Settings::Clock::Virtual;
+        else
+            return bad("OSTREL_SIM_CLOCK", t, "real or virtual");
+    }
+    if (const char *v = lookup("OSTREL_SIM_I2C_HZ")) {
+        if (!parse_number<uint32_t>(v, s.i2c_hz, 0, 10000000))
+            return bad("OSTREL_SIM_I2C_HZ", v, "a clock in Hz from 0 to 10000000");
+    }
+    if (const char *v = lookup("OSTREL_SIM_TRACE")) {
+        if (*v == '\0')
+            return bad("OSTREL_SIM_TRACE", v, "a file name");
+        s.trace = v;
+    }
+    if (const char *v = lookup("OSTREL_SIM_SNAPSHOT")) {
+        if (!ends_with(v, ".pbm") && !ends_with(v, ".png"))
+            return bad("OSTREL_SIM_SNAPSHOT", v, "a file name ending in .pbm or .png");
+        s.snapshot = v;
+    }
+    if (const char *v = lookup("OSTREL_SIM_SCALE")) {
+        if (!parse_number<int>(v, s.scale, 1, 32))
+            return bad("OSTREL_SIM_SCALE", v, "a whole number from 1 to 32");
+    }
+    if (const char *v = lookup("OSTREL_SIM_FRAMES")) {
+        if (*v == '\0')
+            return bad("OSTREL_SIM_FRAMES", v, "a directory");
+        s.frames = v;
+    }
+    if (const char *v = lookup("OSTREL_SIM_STATS")) {
+        std::string_view t = v;
+        if (t == "1")
+            s.stats = true;
+        else if (t == "0")
+            s.stats = false;
+        else
+            return bad("OSTREL_SIM_STATS", t, "1 or 0");
+    }
+    if (const char *v = lookup("OSTREL_SIM_VIEW")) {
+        std::string_view t = v;
+        if (t == "tty")
+            s.view = Settings::View::Tty;
+        else if (t == "none")
+            s.view = Settings::View::None;
+        else
+            return bad("OSTREL_SIM_VIEW", t, "tty or none");
+    }
+    if (const char *v = lookup("OSTREL_SIM_FAIL")) {
+        std::string_view t = v;
+        if (t == "init")
+            s.fail = Settings::Fail::Init;
+        else if (t == "i2c-begin")
+            s.fail = Settings::Fail::I2cBegin;
+        else if (t == "no-panel")
+            s.fail = Settings::Fail::NoPanel;
+        else
+            return bad("OSTREL_SIM_FAIL", t, "init, i2c-begin or no-panel");
+    }
+    return std::nullopt;
+}
+
+} // namespace sim

@@ -1,0 +1,82 @@
+// Model of the SH1107 controller as wired on the module, seen from its I2C
+// side: control-byte protocol, command set, display RAM, reset, and the glass.
+//
+// Naming follows the controller's datasheet: the page and bit of a RAM byte
+// select the segment, the column address is what a common line shows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "glass.h"
+
+namespace sim {
+
+class Sh1107 {
+public:
+    static constexpr int kColumns = 128;
+    static constexpr int kPages = 16;
+
+    // Registers, with their power-on values.
+    struct Registers {
+        bool display_on = false;
+        bool vertical_addressing = false;
+        uint8_t column = 0;
+        uint8_t page = 0;
+        uint8_t contrast = 0x80;
+        bool segment_remap = false;
+        bool com_reversed = false;
+        bool entire_on = false;
+        bool reverse = false;
+        uint8_t multiplex = 0x7F; // lines driven - 1
+        uint8_t offset = 0;
+        uint8_t start_line = 0;
+        uint8_t dcdc = 0x8B;
+        uint8_t clock = 0x50;
+        uint8_t precharge = 0x22;
+        uint8_t vcom = 0x35;
+        bool rmw = false;
+        uint8_t rmw_column = 0;
+        uint8_t rmw_page = 0;
+        bool operator==(const Registers &) const = default;
+    };
+
+    using UnknownHook = std::function<void(uint8_t)>;
+
+    Sh1107();
+
+    // RES held low: registers go to their power-on values and stay there; the
+    // controller does not take part in bus traffic. RAM is kept.
+    void set_reset(bool held);
+    bool in_reset() const { return reset_held_; }
+
+    // One write transaction addressed to the controller, without the address
+    // byte. Returns false (no acknowledge) while held in reset.
+    bool write(std::span<const uint8_t> bytes);
+
+    // True once a display-data byte has landed since the last call.
+    bool take_data_written();
+
+    const Registers &registers() const { return regs_; }
+    uint8_t ram(int page, int column) const { return ram_[static_cast<size_t>(page * kColumns + column)]; }
+    void set_ram(int page, int column, uint8_t value) { ram_[static_cast<size_t>(page * kColumns + column)] = value; }
+    Glass glass() const;
+
+    // Called with every byte the model does not know as a command.
+    void on_unknown(UnknownHook hook) { unknown_ = std::move(hook); }
+
+private:
+    void command(uint8_t byte);
+    void data(uint8_t byte);
+
+    Registers regs_;
+    std::array<uint8_t, kPages * kColumns> ram_{};
+    bool reset_held_ = false;
+    uint8_t pending_ = 0; // a two-byte command waiting for its parameter, or 0
+    bool data_written_ = false;
+    UnknownHook unknown_;
+};
+
+} // namespace sim

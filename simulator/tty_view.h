@@ -1,0 +1,30 @@
+// Live view of the glass in a terminal. The glass stays at the top of the
+// terminal and is redrawn in place; the program's own output scrolls in the
+// region below it, untouched.
+#pragma once
+
+#include <memory>
+
+#include "glass.h"
+
+namespace sim {
+
+class TtyView {
+public:
+    // Draws on fd, which must be a terminal.
+    explicit TtyView(int fd);
+    ~TtyView();
+    TtyView(const TtyView &) = delete;
+    TtyView &operator=(const TtyView &) = delete;
+
+    // Redraws the glass where it differs from what is shown.
+    void show(const Glass &glass);
+    // Gives the whole terminal back to the program's output.
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace sim
