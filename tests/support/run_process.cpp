@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "emulation.h"
+
 ProcessResult run_process(const std::vector<std::string> &argv, const Env &env, const std::string &cwd)
 {
     // Output goes to files, not pipes: nothing can block however much is written.
@@ -27,6 +29,8 @@ ProcessResult run_process(const std::vector<std::string> &argv, const Env &env, 
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(126);
         std::vector<char *> args;
+        if (const char *emulator = test_emulator())
+            args.push_back(const_cast<char *>(emulator));
         for (const std::string &a : argv)
             args.push_back(const_cast<char *>(a.c_str()));
         args.push_back(nullptr);
