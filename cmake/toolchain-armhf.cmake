@@ -32,12 +32,14 @@ set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${_triplet}/pkgconfig:/usr/share/pkgconfig)
 # build as the libc.so.6 that the armhf libraries come with. The loader of the
 # cross toolchain (/usr/arm-linux-gnueabihf/lib) is an older build, and mixed
 # with that libc a child crashes in fork().
+# The CPU is a Cortex-A7 (Raspberry Pi 2), the oldest Pi that runs Debian's
+# armhf (ARMv7) code; a Pi Zero or Pi 1 (ARMv6) cannot.
 # OSTREL_EMULATED tells the tests they are emulated and names the emulator,
 # which a test puts in front of any ARM program it starts itself (the kernel
 # cannot run one directly), see tests/support/emulation.h.
 find_program(OSTREL_QEMU_ARM qemu-arm)
 if(OSTREL_QEMU_ARM)
-  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env OSTREL_EMULATED=${OSTREL_QEMU_ARM} ${OSTREL_QEMU_ARM})
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env OSTREL_EMULATED=${OSTREL_QEMU_ARM} QEMU_CPU=cortex-a7 ${OSTREL_QEMU_ARM})
 else()
   message(WARNING "qemu-arm not found (apt-get install qemu-user): the armhf tests cannot run here")
 endif()
