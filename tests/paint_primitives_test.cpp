@@ -2,6 +2,7 @@
 // clip at the edges, and the two console lines of an out-of-range point.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -161,23 +162,6 @@ TEST(PaintLine, VerticalExampleAndWidth)
     EXPECT_EQ(c.lit(), block(3, 3, 8, 5));
 }
 
-// The range test accepts the image's size and refuses anything beyond it,
-// whole and silently.
-TEST(PaintLine, EndPointsBeyondTheImageDropTheLine)
-{
-    Canvas c(128, 128);
-    testing::internal::CaptureStdout();
-    Paint_DrawLine(10, 10, 129, 10, WHITE, DOT_PIXEL_1X1, LINE_STYLE_SOLID);
-    Paint_DrawLine(129, 10, 10, 10, WHITE, DOT_PIXEL_1X1, LINE_STYLE_SOLID);
-    Paint_DrawLine(10, 10, 10, 129, WHITE, DOT_PIXEL_1X1, LINE_STYLE_SOLID);
-    Paint_DrawLine(10, 129, 10, 10, WHITE, DOT_PIXEL_1X1, LINE_STYLE_SOLID);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_TRUE(c.lit().empty());
-
-    Paint_DrawLine(128, 1, 128, 128, WHITE, DOT_PIXEL_1X1, LINE_STYLE_SOLID);
-    EXPECT_EQ(c.lit(), block(127, 0, 127, 127));
-}
-
 // Every third point is painted in the opposite colour: the gaps overwrite
 // what is there.
 TEST(PaintLine, DottedGapsArePaintedInTheOppositeColour)
@@ -262,25 +246,28 @@ TEST(PaintRectangle, OutlineDrawsTheFourEdgesFromEitherCorner)
     EXPECT_EQ(c.lit(), wide);
 }
 
-TEST(PaintRectangle, CornersBeyondTheImageDropIt)
+// The range tests accept the image's size and refuse anything beyond it: the
+// line or rectangle is dropped whole, silently.
+TEST(PaintLineAndRectangle, CoordinatesBeyondTheImageDropTheShape)
 {
     Canvas c(128, 128);
     testing::internal::CaptureStdout();
-    for (DRAW_FILL fill : {DRAW_FILL_EMPTY, DRAW_FILL_FULL}) {
-        Paint_DrawRectangle(129, 10, 20, 20, WHITE, DOT_PIXEL_1X1, fill);
-        Paint_DrawRectangle(10, 129, 20, 20, WHITE, DOT_PIXEL_1X1, fill);
-        Paint_DrawRectangle(10, 10, 129, 20, WHITE, DOT_PIXEL_1X1, fill);
-        Paint_DrawRectangle(10, 10, 20, 129, WHITE, DOT_PIXEL_1X1, fill);
+    for (auto [x0, y0, x1, y1] : {std::array<uint16_t, 4>{129, 10, 20, 20}, std::array<uint16_t, 4>{10, 129, 20, 20},
+                                  std::array<uint16_t, 4>{10, 10, 129, 20}, std::array<uint16_t, 4>{10, 10, 20, 129}}) {
+        Paint_DrawLine(x0, y0, x1, y1, WHITE, DOT_PIXEL_1X1, LINE_STYLE_SOLID);
+        Paint_DrawRectangle(x0, y0, x1, y1, WHITE, DOT_PIXEL_1X1, DRAW_FILL_EMPTY);
+        Paint_DrawRectangle(x0, y0, x1, y1, WHITE, DOT_PIXEL_1X1, DRAW_FILL_FULL);
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(c.lit().empty());
 
+    Paint_DrawLine(128, 1, 128, 128, WHITE, DOT_PIXEL_1X1, LINE_STYLE_SOLID);
     Paint_DrawRectangle(120, 120, 128, 128, WHITE, DOT_PIXEL_1X1, DRAW_FILL_EMPTY);
-    Pixels edges = block(119, 119, 127, 119);
-    edges.merge(block(119, 127, 127, 127));
-    edges.merge(block(119, 119, 119, 127));
-    edges.merge(block(127, 119, 127, 127));
-    EXPECT_EQ(c.lit(), edges);
+    Pixels want = block(127, 0, 127, 127);
+    want.merge(block(119, 119, 127, 119));
+    want.merge(block(119, 127, 127, 127));
+    want.merge(block(119, 119, 119, 127));
+    EXPECT_EQ(c.lit(), want);
 }
 
 namespace {

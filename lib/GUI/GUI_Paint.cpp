@@ -210,11 +210,7 @@ void Paint_DrawBitMap_Block(const unsigned char *image_buffer, uint8_t Region)
         Paint.Image[i] = src[i];
 }
 
-} // extern "C"
-
 /* --- geometric primitives ------------------------------------------------ */
-
-extern "C" {
 
 void Paint_DrawPoint(uint16_t Xpoint, uint16_t Ypoint, uint16_t Color, DOT_PIXEL Dot_Pixel, DOT_STYLE Dot_Style)
 {
@@ -341,13 +337,9 @@ void Paint_DrawCircle(uint16_t X_Center, uint16_t Y_Center, uint16_t Radius, uin
 
 namespace {
 
-uint16_t bytes_per_glyph_row(uint16_t width)
-{
-    return static_cast<uint16_t>(width / 8 + (width % 8 ? 1 : 0));
-}
-
-// One glyph cell of W x H from its first byte, rows of whole bytes, the most
-// significant bit leftmost. A WHITE background is transparent.
+// One glyph cell of W x H from its first byte, one bit per pixel in rows of
+// whole bytes (as a one-bit image row), the most significant bit leftmost.
+// A WHITE background is transparent.
 void draw_cell(const uint8_t *glyph, uint16_t W, uint16_t H, uint16_t X, uint16_t Y, uint16_t ink,
                uint16_t background)
 {
@@ -399,7 +391,7 @@ void Paint_DrawChar(uint16_t Xpoint, uint16_t Ypoint, const char Acsii_Char, sFO
     const auto code = static_cast<unsigned char>(Acsii_Char);
     if (code < 32 || code > 126)
         return;
-    const uint32_t offset = static_cast<uint32_t>(code - 32) * Font->Height * bytes_per_glyph_row(Font->Width);
+    const uint32_t offset = static_cast<uint32_t>(code - 32) * Font->Height * bytes_per_row(Font->Width, 2);
     draw_cell(Font->table + offset, Font->Width, Font->Height, Xpoint, Ypoint, Color_Foreground, Color_Background);
 }
 
