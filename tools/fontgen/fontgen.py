@@ -23,6 +23,17 @@ from pcf import PcfError, PcfFont  # noqa: E402
 REGENERATE = "python3 tools/fontgen/fontgen.py lib/Fonts"
 
 
+class FontgenError(Exception):
+    pass
+
+
+class MissingFont(FontgenError):
+    pass
+
+
+SKIPPED = 77  # what test runners take for a skipped test
+
+
 @dataclass(frozen=True)
 class Source:
     path: str  # under the font directory
@@ -71,6 +82,11 @@ class Limits:
     """Rows and columns (first, last) that may hold ink."""
     rows: tuple
     cols: tuple
+
+    def check(self, r, c, what):
+        if not (self.rows[0] <= r <= self.rows[1] and self.cols[0] <= c <= self.cols[1]):
+            raise FontgenError(f"{what}: ink at row {r}, column {c} lies outside "
+                               f"rows {self.rows} and columns {self.cols}")
 
 
 @dataclass(frozen=True)
@@ -125,17 +141,6 @@ TABLE_FONTS = [
 ]
 
 
-class FontgenError(Exception):
-    pass
-
-
-class MissingFont(FontgenError):
-    pass
-
-
-SKIPPED = 77  # what test runners take for a skipped test
-
-
 def row_bytes(width):
     return (width + 7) // 8
 
@@ -183,20 +188,9 @@ def place(glyph, char, style, width, height, limits, what):
             for dy in range(style.scale):
                 for dx in range(style.scale + smear):
                     r, c = top + y * style.scale + dy, left + x * style.scale + dx
-                    if not (limits.rows[0] <= r <= limits.rows[1]
-                            and limits.cols[0] <= c <= limits.cols[1]):
-                        raise FontgenError(f"{what}: ink at row {r}, column {c} lies outside "
-                                           f"rows {limits.rows} and columns {limits.cols}")
+                    limits.check(r, c, what)
                     cell[r][c] = True
     return cell
-
-
-def check_fixed(cell, limits, what):
-    for r, row in enumerate(cell):
-        for c, ink in enumerate(row):
-            if ink and not (limits.rows[0] <= r <= limits.rows[1]
-                            and limits.cols[0] <= c <= limits.cols[1]):
-                raise FontgenError(f"{what}: fixed glyph has ink outside the limits")
 
 
 class Fonts:
@@ -222,7 +216,10 @@ class Fonts:
 def cell_of(fonts, char, style, width, height, limits, fixed, what):
     if char in fixed:
         cell = decode(fixed[char], width, height)
-        check_fixed(cell, limits, what)
+        for r, row in enumerate(cell):
+            for c, ink in enumerate(row):
+                if ink:
+                    limits.check(r, c, what)
         return cell
     return place(fonts.glyph(style.source, char), char, style, width, height, limits, what)
 
