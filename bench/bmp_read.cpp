@@ -1,5 +1,5 @@
 // Reads and draws one 128 x 128 BMP file, for instruction counts:
-//   valgrind --tool=callgrind --toggle-collect=GUI_ReadBmp build/bench/bmp_read mono
+//   valgrind --tool=callgrind --toggle-collect=GUI_ReadBmp build/bench/bench_bmp_read mono
 // counts what GUI_ReadBmp costs, opening the file to the last pixel drawn.
 // The file is written first, with the project's writer, into a temporary
 // directory that is removed afterwards.
