@@ -157,14 +157,14 @@ inline Pic as_read(Pic p, size_t data)
 inline uint16_t decoded(Kind k, const Pic &p, uint32_t x, uint32_t y, bool white_first = false)
 {
     const uint8_t *row = p.row(y);
-    const uint8_t nib = x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4;
+    const auto nib = [&] { return x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4; };
     switch (k) {
     case Kind::Mono: {
         const bool set = row[x / 8] & (0x80 >> (x % 8));
         return set != white_first ? 0x00FF : 0x0000;
     }
-    case Kind::Gray4: return nib >> 2;
-    case Kind::Gray16: return nib;
+    case Kind::Gray4: return static_cast<uint16_t>(nib() >> 2);
+    case Kind::Gray16: return static_cast<uint16_t>(nib());
     case Kind::Colour65K: return static_cast<uint16_t>(row[2 * x] | row[2 * x + 1] << 8);
     case Kind::Seven: {
         static const uint8_t colours[7][3] = {{0, 0, 0},    {255, 255, 255}, {0, 255, 0},  {255, 0, 0},
