@@ -267,8 +267,7 @@ TEST_F(MainTest, MemoryDoesNotGrowOverAFullCycle)
             setenv("OSTREL_SIM_SIGINT_AT", std::to_string(kStartCalls + frames * kFrameCalls).c_str(), 1);
             if (chdir(root.c_str()) != 0 || !freopen("/dev/null", "w", stdout))
                 _exit(126);
-            execl(MAIN_PROGRAM, MAIN_PROGRAM, "ostrelbadapple", static_cast<char *>(nullptr));
-            _exit(127);
+            exec_program({MAIN_PROGRAM, "ostrelbadapple"});
         }
         int status = 0;
         rusage usage{};
@@ -335,8 +334,7 @@ TEST_F(MainTest, InterruptSentAtRandomTimesDuringPlayback)
             setenv("OSTREL_SIM_TRACE", trace.c_str(), 1);
             if (chdir(root.c_str()) != 0 || !freopen(out.c_str(), "w", stdout))
                 _exit(126);
-            execl(MAIN_PROGRAM, MAIN_PROGRAM, "ostrelbadapple", static_cast<char *>(nullptr));
-            _exit(127);
+            exec_program({MAIN_PROGRAM, "ostrelbadapple"});
         }
         // Wait for the playback to be under way, then interrupt at an arbitrary moment.
         for (int tries = 0; tries < 2000 && read_file(out).find("Drawing: 2.bmp") == std::string::npos; tries++)

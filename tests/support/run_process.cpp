@@ -28,14 +28,7 @@ ProcessResult run_process(const std::vector<std::string> &argv, const Env &env, 
             setenv(k.c_str(), v.c_str(), 1);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(126);
-        std::vector<char *> args;
-        if (const char *emulator = test_emulator())
-            args.push_back(const_cast<char *>(emulator));
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        exec_program(argv);
     }
     ProcessResult r;
     int status = 0;
@@ -44,6 +37,18 @@ ProcessResult run_process(const std::vector<std::string> &argv, const Env &env, 
     r.out = read_file(out_path);
     r.err = read_file(err_path);
     return r;
+}
+
+void exec_program(const std::vector<std::string> &argv)
+{
+    std::vector<char *> args;
+    if (const char *emulator = test_emulator())
+        args.push_back(const_cast<char *>(emulator));
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
 }
 
 std::string read_file(const std::string &path)

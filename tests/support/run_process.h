@@ -18,6 +18,10 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 // current environment; cwd is the working directory ("" for the current one).
 ProcessResult run_process(const std::vector<std::string> &argv, const Env &env = {}, const std::string &cwd = "");
 
+// In a forked child: replaces it with argv[0] (through the emulator when the
+// tests are emulated), or ends it with status 127.
+[[noreturn]] void exec_program(const std::vector<std::string> &argv);
+
 std::string read_file(const std::string &path);
 // A fresh empty directory under the test's temporary directory.
 std::string scratch_dir(const std::string &name);
