@@ -160,4 +160,21 @@ TEST_F(MonoTest, ReadsThePixelDataFromTheOffsetInTheHeader)
     expect_drawn(c, Kind::Mono, p);
 }
 
+TEST_F(MonoTest, OffsetPastTheEndIsDataThatEndedAtOnceOnEveryTarget)
+{
+    // Offsets past 2 GiB overflow a 32-bit file offset (armhf without large files).
+    const Pic p = pattern(5, 3, 1, 11);
+    for (const uint32_t offset : {200u, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(offset);
+        const std::string path = dir.file("far.bmp");
+        write_pic(path, p);
+        patch(path, 10, offset, 4);
+        Canvas c(8, 4, 2, 0x00);
+        const Console con = run(GUI_ReadBmp, path);
+        EXPECT_EQ(con.result, 0);
+        EXPECT_EQ(con.err, short_rows(3));
+        expect_drawn(c, Kind::Mono, as_read(p, 0));
+    }
+}
+
 } // namespace

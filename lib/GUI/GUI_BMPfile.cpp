@@ -1,6 +1,3 @@
-// Offsets up to 4 GiB on 32-bit targets too: bOffset is a 32-bit unsigned field.
-#define _FILE_OFFSET_BITS 64
-
 #include "GUI_BMPfile.h"
 
 #include <sys/stat.h>
