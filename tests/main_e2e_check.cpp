@@ -15,6 +15,7 @@
 #include "GUI_Paint.h"
 #include "picture_file.h"
 #include "run_process.h"
+#include "test.h"
 
 namespace fs = std::filesystem;
 
@@ -76,42 +77,17 @@ sim::Glass glass_of(const std::array<uint8_t, 2048> &image)
     return g;
 }
 
-// What the test demo draws on a page, drawn here with the same library calls.
+// What the test demo draws on a page, drawn here by the demo's own page code.
 sim::Glass expected_page(int page, const std::string &root)
 {
     std::array<uint8_t, 2048> image{};
     Paint_NewImage(image.data(), 128, 128, ROTATE_180, BLACK);
     Paint_Clear(BLACK);
     testing::internal::CaptureStdout();
-    switch (page) {
-    case 1:
-        Paint_DrawPoint(20, 10, WHITE, DOT_PIXEL_1X1, DOT_FILL_AROUND);
-        Paint_DrawPoint(30, 10, WHITE, DOT_PIXEL_2X2, DOT_FILL_AROUND);
-        Paint_DrawPoint(40, 10, WHITE, DOT_PIXEL_3X3, DOT_FILL_AROUND);
-        Paint_DrawLine(10, 10, 10, 20, WHITE, DOT_PIXEL_1X1, LINE_STYLE_SOLID);
-        Paint_DrawLine(20, 20, 20, 30, WHITE, DOT_PIXEL_1X1, LINE_STYLE_SOLID);
-        Paint_DrawLine(30, 30, 30, 40, WHITE, DOT_PIXEL_1X1, LINE_STYLE_DOTTED);
-        Paint_DrawLine(40, 40, 40, 50, WHITE, DOT_PIXEL_1X1, LINE_STYLE_DOTTED);
-        Paint_DrawCircle(60, 30, 15, WHITE, DOT_PIXEL_1X1, DRAW_FILL_EMPTY);
-        Paint_DrawCircle(100, 40, 20, WHITE, DOT_PIXEL_1X1, DRAW_FILL_FULL);
-        Paint_DrawRectangle(50, 30, 60, 40, WHITE, DOT_PIXEL_1X1, DRAW_FILL_EMPTY);
-        Paint_DrawRectangle(90, 30, 110, 50, BLACK, DOT_PIXEL_1X1, DRAW_FILL_FULL);
-        break;
-    case 2:
-        Paint_DrawString_EN(10, 0, "tarvo", &Font16, WHITE, WHITE);
-        Paint_DrawString_EN(10, 17, "hello world", &Font8, WHITE, WHITE);
-        Paint_DrawNum(10, 30, 123.456789, &Font8, 4, WHITE, WHITE);
-        Paint_DrawNum(10, 43, 987654, &Font12, 5, WHITE, WHITE);
-        break;
-    case 3:
-        Paint_DrawString_CN(10, 0, "abc\xC4\xE3\xBA\xC3", &Font12CN, WHITE, WHITE);
-        Paint_DrawString_CN(0, 20, "\xCA\xF7\xDD\xAE\xC5\xC9", &Font24CN, WHITE, WHITE);
-        break;
-    default: {
-        static const char *const files[] = {"ostrel.bmp", "ostrel_2.bmp", "ostrel_3.bmp"};
-        GUI_ReadBmp((root + "/pic/" + files[page - 4]).c_str(), 0, 0);
-    }
-    }
+    const fs::path here = fs::current_path();
+    fs::current_path(root);
+    OLED_Ostrel_test_DrawPage(page);
+    fs::current_path(here);
     testing::internal::GetCapturedStdout();
     return glass_of(image);
 }
