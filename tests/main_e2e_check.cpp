@@ -159,6 +159,18 @@ TEST_F(MainTest, OneFullPageCycleAndWhatTheGlassShows)
     EXPECT_EQ(r.err, "");
     for (int page = 1; page <= 6; page++)
         EXPECT_EQ(frame_glass(frames, page).lit, expected_page(page, root).lit) << "page " << page;
+    // A few pixels of page 1 known from its table alone, so that a wrong
+    // argument in the demo cannot pass unseen: the one-pixel point (20, 10),
+    // the 3 x 3 point around (30, 10), the dark square in the white disc.
+    const sim::Glass page1 = frame_glass(frames, 1);
+    EXPECT_TRUE(page1.at(19, 9));
+    EXPECT_FALSE(page1.at(20, 10));
+    for (int x = 28; x <= 30; x++)
+        for (int y = 8; y <= 10; y++)
+            EXPECT_TRUE(page1.at(x, y)) << x << "," << y;
+    EXPECT_FALSE(page1.at(99, 39)) << "inside the black square";
+    EXPECT_TRUE(page1.at(99, 24)) << "disc above the square";
+    EXPECT_TRUE(page1.at(84, 39)) << "disc left of the square";
     EXPECT_EQ(frame_glass(frames, 7).lit, expected_page(1, root).lit);
 }
 
@@ -314,9 +326,16 @@ TEST_F(MainTest, InterruptSentAtRandomTimesDuringPlayback)
             execl(MAIN_PROGRAM, MAIN_PROGRAM, "ostrelbadapple", static_cast<char *>(nullptr));
             _exit(127);
         }
-        // Wait for the playback to be under way, then interrupt at an arbitrary moment.
-        for (int tries = 0; tries < 2000 && read_file(out).find("Drawing: 2.bmp") == std::string::npos; tries++)
-            usleep(1000);
+        // A signal at a moment no board call marks (inside a file read, a
+        // drawing call, a console write) can only be sent from outside, at a
+        // real time: wait until the playback is under way, then pick a moment.
+        bool started = false;
+        for (int tries = 0; tries < 60000 && !started; tries++) {
+            started = read_file(out).find("Drawing: 2.bmp") != std::string::npos;
+            if (!started)
+                usleep(1000);
+        }
+        ASSERT_TRUE(started) << "the playback did not start";
         usleep(std::uniform_int_distribution<useconds_t>(0, 30000)(rng));
         kill(pid, SIGINT);
         int status = 0;
