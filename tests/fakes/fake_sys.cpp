@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -482,7 +483,12 @@ FakeSys *FakeSys::instance(std::string &why_not)
             reason = "cannot mount the FUSE fake at /sys/class";
             return nullptr;
         }
+        // The server takes no signal: those are for the code under test.
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
         std::thread([session] { fuse_loop(session); }).detach();
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
         if (!ioctls_reach(*f)) {
             reason = "ioctls on FUSE files do not reach the fake here (an emulator such as qemu-user?)";
             return nullptr;
