@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -60,8 +61,12 @@ Board::~Board() = default;
 
 void Board::ensure_started()
 {
-    if (started_)
+    if (started_) {
+        // Lets a test land an interrupt inside any chosen call.
+        if (++calls_ == settings_.sigint_at)
+            raise(SIGINT);
         return;
+    }
     Settings s;
     if (auto error = read_settings(s, [](const char *name) { return getenv(name); }, isatty(STDERR_FILENO) != 0)) {
         fprintf(stderr, "sim: %s\n", error->c_str());
@@ -69,6 +74,8 @@ void Board::ensure_started()
     }
     configure(s);
     atexit(process_exit);
+    if (++calls_ == settings_.sigint_at)
+        raise(SIGINT);
 }
 
 void Board::configure(const Settings &settings, bool keep_trace)
@@ -90,7 +97,7 @@ void Board::configure(const Settings &settings, bool keep_trace)
     i2c_on_ = false;
     address_ = 0;
     dirty_ = false;
-    shown_ = Glass{};
+    calls_ = 0;
 
     module_.chip() = Sh1107{};
     module_.chip().on_unknown([this](uint8_t b) { log("sh1107-unknown" + hex_bytes(reinterpret_cast<const char *>(&b), 1)); });

@@ -73,6 +73,7 @@ private:
     void publish(bool final);
 
     bool started_ = false;
+    uint64_t calls_ = 0;
     Settings settings_;
     Gpio gpio_;
     I2cBus bus_;
@@ -87,7 +88,6 @@ private:
     bool keep_trace_ = false;
     std::vector<std::string> trace_lines_;
     std::unique_ptr<TtyView> view_;
-    Glass shown_;
     bool dirty_ = false; // something happened since the last published state
 };
 

@@ -95,6 +95,10 @@ std::optional<std::string> read_settings(Settings &s, const Lookup &lookup, bool
         else
             return bad("OSTREL_SIM_FAIL", t, "init, i2c-begin or no-panel");
     }
+    if (const char *v = lookup("OSTREL_SIM_SIGINT_AT")) {
+        if (!parse_number<uint64_t>(v, s.sigint_at, 1, UINT64_MAX))
+            return bad("OSTREL_SIM_SIGINT_AT", v, "a board call number from 1");
+    }
     return std::nullopt;
 }
 

@@ -23,6 +23,7 @@ struct Settings {
     bool stats = false;
     View view = View::None;
     Fail fail = Fail::None;
+    uint64_t sigint_at = 0; // raise SIGINT as board call number N begins (tests); 0: never
 };
 
 using Lookup = std::function<const char *(const char *)>;

@@ -41,7 +41,6 @@ void utf8(std::string &out, unsigned code)
 
 struct TtyView::State {
     int fd;
-    int rows = 24;
     bool half_blocks = false; // 1 x 2 pixels a cell; else braille, 2 x 4
     int lines = 0;            // terminal lines the glass takes, border included
     bool drawn = false;
@@ -54,16 +53,16 @@ TtyView::TtyView(int fd) : state_(std::make_unique<State>())
     State &s = *state_;
     s.fd = fd;
     winsize ws{};
-    int cols = 80;
+    int cols = 80, rows = 24;
     if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) {
-        s.rows = ws.ws_row;
+        rows = ws.ws_row;
         cols = ws.ws_col;
     }
-    s.half_blocks = cols >= Glass::kSize && s.rows >= Glass::kSize / 2 + 8;
+    s.half_blocks = cols >= Glass::kSize && rows >= Glass::kSize / 2 + 8;
     s.lines = (s.half_blocks ? Glass::kSize / 2 : Glass::kSize / 4) + 1;
     // Clear the screen, keep the top lines for the glass and let everything
     // else scroll beneath it.
-    put(fd, "\x1b[2J\x1b[" + std::to_string(s.lines + 1) + ";" + std::to_string(s.rows) + "r\x1b[" +
+    put(fd, "\x1b[2J\x1b[" + std::to_string(s.lines + 1) + ";" + std::to_string(rows) + "r\x1b[" +
                 std::to_string(s.lines + 1) + ";1H");
     show(Glass{});
 }
@@ -113,7 +112,9 @@ void TtyView::finish()
     if (s.finished)
         return;
     s.finished = true;
-    put(s.fd, "\x1b[r\x1b[" + std::to_string(s.rows) + ";1H\n");
+    // Resetting the scroll region homes the cursor; put it back where the
+    // program's output stands.
+    put(s.fd, "\x1b" "7\x1b[r\x1b" "8");
 }
 
 } // namespace sim

@@ -1,0 +1,200 @@
+// The panel model on its own: protocol, addressing, reset, and the glass.
+#include "sh1107.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using sim::Glass;
+using sim::Sh1107;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+void send(Sh1107 &chip, const Bytes &bytes)
+{
+    ASSERT_TRUE(chip.write(bytes));
+}
+
+// One command per transaction, as the driver sends them.
+void commands(Sh1107 &chip, const Bytes &cmds)
+{
+    for (uint8_t c : cmds)
+        send(chip, {0x00, c});
+}
+
+int lit_count(const Glass &g)
+{
+    int n = 0;
+    for (uint8_t p : g.lit)
+        n += p;
+    return n;
+}
+
+} // namespace
+
+TEST(Sh1107Test, PowerOnValues)
+{
+    Sh1107 chip;
+    const auto &r = chip.registers();
+    EXPECT_FALSE(r.display_on);
+    EXPECT_FALSE(r.vertical_addressing);
+    EXPECT_EQ(r.column, 0);
+    EXPECT_EQ(r.page, 0);
+    EXPECT_EQ(r.contrast, 0x80);
+    EXPECT_FALSE(r.segment_remap);
+    EXPECT_FALSE(r.com_reversed);
+    EXPECT_EQ(r.start_line, 0);
+    EXPECT_EQ(r.offset, 0);
+    EXPECT_EQ(r.multiplex, 0x7F);
+    for (int p = 0; p < 16; p++)
+        for (int c = 0; c < 128; c++)
+            ASSERT_EQ(chip.ram(p, c), 0);
+}
+
+TEST(Sh1107Test, ControlByteProtocol)
+{
+    Sh1107 chip;
+    // Co = 0, D/C = 0: every following byte is a command.
+    send(chip, {0x00, 0xAF, 0xB3, 0x05, 0x12});
+    EXPECT_TRUE(chip.registers().display_on);
+    EXPECT_EQ(chip.registers().page, 3);
+    EXPECT_EQ(chip.registers().column, 0x25);
+    // Co = 0, D/C = 1: a stream of data.
+    send(chip, {0x40, 0x11, 0x22, 0x33});
+    EXPECT_EQ(chip.ram(3, 0x25), 0x11);
+    EXPECT_EQ(chip.ram(3, 0x27), 0x33);
+    // Co = 1: one byte, then another control byte; mixes commands and data.
+    send(chip, {0x80, 0xB7, 0xC0, 0xAA, 0x80, 0x00, 0x40, 0xBB});
+    EXPECT_EQ(chip.ram(7, 0x28), 0xAA);
+    EXPECT_EQ(chip.ram(7, 0x20), 0xBB); // 0x00 set the low nibble: column 0x20
+    EXPECT_TRUE(chip.take_data_written());
+    EXPECT_FALSE(chip.take_data_written());
+}
+
+TEST(Sh1107Test, ParameterOfATwoByteCommandMayComeInTheNextTransaction)
+{
+    Sh1107 chip;
+    send(chip, {0x00, 0x81});
+    send(chip, {0x00, 0x00}); // the parameter, not a column address
+    EXPECT_EQ(chip.registers().contrast, 0x00);
+    EXPECT_EQ(chip.registers().column, 0);
+    send(chip, {0x00, 0xDC, 0x10}); // start line 16, not column high nibble
+    EXPECT_EQ(chip.registers().start_line, 0x10);
+    EXPECT_EQ(chip.registers().column, 0);
+    commands(chip, {0xA8, 0x3F, 0xD3, 0x20, 0xD5, 0x41, 0xD9, 0x22, 0xDB, 0x35, 0xAD, 0x8A});
+    EXPECT_EQ(chip.registers().multiplex, 0x3F);
+    EXPECT_EQ(chip.registers().offset, 0x20);
+    EXPECT_EQ(chip.registers().dcdc, 0x8A);
+}
+
+TEST(Sh1107Test, PageAddressingWrapsTheColumnAndKeepsThePage)
+{
+    Sh1107 chip;
+    commands(chip, {0xB5, 0x0E, 0x17}); // page 5, column 126
+    send(chip, {0x40, 1, 2, 3});
+    EXPECT_EQ(chip.ram(5, 126), 1);
+    EXPECT_EQ(chip.ram(5, 127), 2);
+    EXPECT_EQ(chip.ram(5, 0), 3);
+    EXPECT_EQ(chip.registers().page, 5);
+    EXPECT_EQ(chip.registers().column, 1);
+}
+
+TEST(Sh1107Test, VerticalAddressingWrapsThePageAndKeepsTheColumn)
+{
+    Sh1107 chip;
+    commands(chip, {0x21, 0xBE, 0x03, 0x10}); // vertical, page 14, column 3
+    send(chip, {0x40, 1, 2, 3});
+    EXPECT_EQ(chip.ram(14, 3), 1);
+    EXPECT_EQ(chip.ram(15, 3), 2);
+    EXPECT_EQ(chip.ram(0, 3), 3);
+    EXPECT_EQ(chip.registers().page, 1);
+    EXPECT_EQ(chip.registers().column, 3);
+}
+
+TEST(Sh1107Test, ReadModifyWriteReturnsToWhereItBegan)
+{
+    Sh1107 chip;
+    commands(chip, {0xB2, 0x04, 0xE0});
+    send(chip, {0x40, 9, 9});
+    commands(chip, {0xEE});
+    EXPECT_EQ(chip.registers().column, 4);
+    EXPECT_EQ(chip.registers().page, 2);
+}
+
+TEST(Sh1107Test, UnknownBytesAreReportedAndIgnored)
+{
+    Sh1107 chip;
+    std::vector<uint8_t> unknown;
+    chip.on_unknown([&](uint8_t b) { unknown.push_back(b); });
+    const auto before = chip.registers();
+    commands(chip, {0x5A, 0xE3, 0xC4});
+    EXPECT_EQ(unknown, (Bytes{0x5A, 0xC4}));
+    EXPECT_EQ(chip.registers(), before);
+}
+
+TEST(Sh1107Test, ResetRestoresRegistersKeepsRamAndRefusesTraffic)
+{
+    Sh1107 chip;
+    commands(chip, {0xAF, 0x21, 0xA1, 0xC8, 0xA7, 0x81, 0x33, 0xB4, 0x05});
+    send(chip, {0x40, 0x5A});
+    chip.set_reset(true);
+    EXPECT_FALSE(chip.write(Bytes{0x00, 0xAF}));
+    EXPECT_EQ(chip.registers(), Sh1107::Registers{});
+    chip.set_reset(false);
+    EXPECT_EQ(chip.ram(4, 5), 0x5A);
+    // A parameter pending at reset is forgotten.
+    commands(chip, {0x81});
+    chip.set_reset(true);
+    chip.set_reset(false);
+    commands(chip, {0xAF});
+    EXPECT_TRUE(chip.registers().display_on);
+}
+
+// The glass of a chip whose RAM holds exactly one set bit, at RAM row r (page
+// r / 8, bit r % 8) and column c, after the given commands.
+Glass one_pixel(int r, int c, const Bytes &cmds)
+{
+    Sh1107 chip;
+    chip.set_ram(r / 8, c, static_cast<uint8_t>(1 << (r % 8)));
+    commands(chip, {0xAF});
+    commands(chip, cmds);
+    return chip.glass();
+}
+
+TEST(Sh1107Test, GlassMapping)
+{
+    struct Case {
+        const char *what;
+        Bytes cmds;
+        int x, y; // where RAM row 10, column 20 shows
+    };
+    const Case cases[] = {
+        {"power-on mapping", {}, 127 - 10, 20},
+        {"segment re-map flips left to right", {0xA1}, 10, 20},
+        {"COM scan reversed flips top to bottom", {0xC8}, 127 - 10, 127 - 20},
+        {"start line 5 moves column 20 up", {0xDC, 5}, 127 - 10, 15},
+        {"start line wraps", {0xDC, 30}, 127 - 10, 118},
+        {"offset 3 moves the picture down", {0xD3, 3}, 127 - 10, 23},
+        {"offset wraps", {0xD3, 120}, 127 - 10, 12},
+    };
+    for (const Case &c : cases) {
+        const Glass g = one_pixel(10, 20, c.cmds);
+        EXPECT_EQ(lit_count(g), 1) << c.what;
+        EXPECT_TRUE(g.at(c.x, c.y)) << c.what;
+    }
+}
+
+TEST(Sh1107Test, GlassStates)
+{
+    EXPECT_EQ(lit_count(one_pixel(10, 20, {0xAE})), 0) << "display off";
+    EXPECT_EQ(lit_count(one_pixel(10, 20, {0xA7})), 128 * 128 - 1) << "reverse";
+    EXPECT_EQ(lit_count(one_pixel(10, 20, {0xA5})), 128 * 128) << "entire on";
+    EXPECT_EQ(lit_count(one_pixel(10, 20, {0xA7, 0xA5})), 128 * 128) << "entire on wins over reverse";
+    EXPECT_EQ(lit_count(one_pixel(10, 20, {0xA5, 0xA4})), 1) << "back to RAM";
+    // Multiplex 16: only the first 16 lines are driven; the rest stay dark.
+    EXPECT_EQ(lit_count(one_pixel(10, 20, {0xA8, 0x0F})), 0);
+    EXPECT_EQ(lit_count(one_pixel(10, 20, {0xA8, 0x0F, 0xA7})), 16 * 128);
+    EXPECT_EQ(lit_count(one_pixel(10, 20, {0xA8, 0x0F, 0xDC, 10})), 1);
+    EXPECT_EQ(one_pixel(10, 20, {0x81, 0x00}).contrast, 0x00);
+}
