@@ -389,16 +389,10 @@ struct Ops {
         });
     }
 
-    // close() reports what flush answers.
-    static int flush(const char *, fuse_file_info *)
-    {
-        return fake().locked([](State &s) {
-            if (!s.fail_close)
-                return 0;
-            s.fail_close = false;
-            return -EIO;
-        });
-    }
+    // No flush: the kernel then stops asking, and close() never waits for
+    // the server. It must not: a process that ends holding a file of its own
+    // fake would wait at exit for a server thread already gone.
+    static int flush(const char *, fuse_file_info *) { return -ENOSYS; }
 
     static int release(const char *, fuse_file_info *fi)
     {
@@ -479,6 +473,7 @@ FakeSys *FakeSys::instance(std::string &why_not)
         char *argv[] = {name, opt, fsname, nullptr};
         fuse_args args = FUSE_ARGS_INIT(3, argv);
         fuse *session = fuse_new(&args, &ops, sizeof ops, f);
+        fuse_opt_free_args(&args);
         if (!session || fuse_mount(session, "/sys/class") != 0) {
             reason = "cannot mount the FUSE fake at /sys/class";
             return nullptr;

@@ -87,9 +87,6 @@ struct State {
     std::vector<uint8_t> miso;
     std::vector<SpiRequest> spi_requests;
     std::vector<SpiTransfer> spi_transfers;
-
-    // Makes close() of the next device closed fail (flush refused).
-    bool fail_close = false;
 };
 
 class FakeSys {

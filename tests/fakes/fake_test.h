@@ -10,6 +10,9 @@ class FakeDevicesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A forked child would lack the fake's server thread (whose buffers
+        // would then look leaked); a child that runs the test anew has its own.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
         std::string why_not;
         fake_ = fakes::FakeSys::instance(why_not);
         if (!fake_)

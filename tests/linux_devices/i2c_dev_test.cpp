@@ -137,11 +137,15 @@ TEST_F(I2cDevTest, FailedReadSaysSoAndLeavesTheBuffer)
     EXPECT_EQ(messages().size(), 2u);
 }
 
-TEST_F(I2cDevTest, FailedCloseIsReported)
+TEST_F(I2cDevTest, EndKeepsTheOldDescriptorAndReportsAFailedClose)
 {
-    fake().locked([](fakes::State &s) { s.fail_close = true; });
+    const int fd = hardware_i2c.fd;
+    // Nothing may open a file between the two ends, or it would get the
+    // descriptor.
     testing::internal::CaptureStderr();
     DEV_HARDWARE_I2C_end();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to close i2c device.\n: Input/output error\n");
+    EXPECT_EQ(hardware_i2c.fd, fd);
+    DEV_HARDWARE_I2C_end();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to close i2c device.\n: Bad file descriptor\n");
     DEV_HARDWARE_I2C_begin(fakes::kI2cDevice); // for TearDown
 }

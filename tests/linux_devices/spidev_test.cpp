@@ -203,14 +203,19 @@ TEST_F(SpidevTest, EndClearsTheModeKeepsTheSettingsAndReportsAFailedClose)
     begin();
     DEV_HARDWARE_SPI_ChipSelect(SPI_CS_Mode_HIGH);
     DEV_HARDWARE_SPI_SetDataInterval(5);
-    fake().locked([](fakes::State &s) { s.fail_close = true; });
+    const int fd = hardware_SPI.fd;
+    // The old descriptor is kept, so a second end closes nothing: the kernel
+    // says so, and so does end. (Nothing may open a file in between, or it
+    // would get that descriptor.)
     testing::internal::CaptureStderr();
     DEV_HARDWARE_SPI_end();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to close SPI device.\n: Input/output error\n");
+    EXPECT_EQ(hardware_SPI.fd, fd);
+    DEV_HARDWARE_SPI_end();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to close SPI device.\n: Bad file descriptor\n");
     EXPECT_EQ(hardware_SPI.mode, 0);
     EXPECT_EQ(hardware_SPI.speed, 20000000u);
     EXPECT_EQ(hardware_SPI.delay, 5);
     EXPECT_EQ(tr.delay_usecs, 5);
-    // Reopen so that TearDown has a device to close.
+    // For TearDown.
     DEV_HARDWARE_SPI_begin(fakes::kSpiDevice);
 }
