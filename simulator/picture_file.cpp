@@ -66,7 +66,7 @@ bool put_png(FILE *f, const Glass &g, int scale)
 
 uint8_t lit_grey(uint8_t contrast)
 {
-    return static_cast<uint8_t>(0x90 + (contrast * (0xFF - 0x90)) / 0xFF);
+    return static_cast<uint8_t>(0xB0 + (contrast * (0xFF - 0xB0)) / 0xFF);
 }
 
 bool write_picture(const std::string &path, const Glass &glass, int png_scale)

@@ -44,13 +44,15 @@ extern sFONT Font8;
 extern cFONT Font12CN;
 extern cFONT Font24CN;
 
-extern const uint8_t Font24_Table[];
-extern const uint8_t Font20_Table[];
-extern const uint8_t Font16_Table[];
-extern const uint8_t Font12_Table[];
-extern const uint8_t Font8_Table[];
-extern const CH_CN Font12CN_Table[];
-extern const CH_CN Font24CN_Table[];
+/* The glyph tables, sized so that sizeof gives their bytes (95 glyphs of
+ * Height x ceil(Width / 8) bytes each) or their entries. */
+extern const uint8_t Font24_Table[6840];
+extern const uint8_t Font20_Table[3800];
+extern const uint8_t Font16_Table[3040];
+extern const uint8_t Font12_Table[1140];
+extern const uint8_t Font8_Table[760];
+extern const CH_CN Font12CN_Table[9];
+extern const CH_CN Font24CN_Table[23];
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,79 @@
+#include <cstdio>
+
+#include "DEV_Config.h"
+#include "GUI_BMPfile.h"
+#include "GUI_Paint.h"
+#include "OLED_Ostrel.h"
+#include "test.h"
+
+namespace {
+
+void page_primitives()
+{
+    Paint_DrawPoint(20, 10, WHITE, DOT_PIXEL_1X1, DOT_FILL_AROUND);
+    Paint_DrawPoint(30, 10, WHITE, DOT_PIXEL_2X2, DOT_FILL_AROUND);
+    Paint_DrawPoint(40, 10, WHITE, DOT_PIXEL_3X3, DOT_FILL_AROUND);
+    Paint_DrawLine(10, 10, 10, 20, WHITE, DOT_PIXEL_1X1, LINE_STYLE_SOLID);
+    Paint_DrawLine(20, 20, 20, 30, WHITE, DOT_PIXEL_1X1, LINE_STYLE_SOLID);
+    Paint_DrawLine(30, 30, 30, 40, WHITE, DOT_PIXEL_1X1, LINE_STYLE_DOTTED);
+    Paint_DrawLine(40, 40, 40, 50, WHITE, DOT_PIXEL_1X1, LINE_STYLE_DOTTED);
+    Paint_DrawCircle(60, 30, 15, WHITE, DOT_PIXEL_1X1, DRAW_FILL_EMPTY);
+    Paint_DrawCircle(100, 40, 20, WHITE, DOT_PIXEL_1X1, DRAW_FILL_FULL);
+    Paint_DrawRectangle(50, 30, 60, 40, WHITE, DOT_PIXEL_1X1, DRAW_FILL_EMPTY);
+    Paint_DrawRectangle(90, 30, 110, 50, BLACK, DOT_PIXEL_1X1, DRAW_FILL_FULL);
+}
+
+void page_text()
+{
+    Paint_DrawString_EN(10, 0, "tarvo", &Font16, WHITE, WHITE);
+    Paint_DrawString_EN(10, 17, "hello world", &Font8, WHITE, WHITE);
+    Paint_DrawNum(10, 30, 123.456789, &Font8, 4, WHITE, WHITE);
+    Paint_DrawNum(10, 43, 987654, &Font12, 5, WHITE, WHITE);
+}
+
+void page_chinese()
+{
+    // GB2312: "abc" and the two characters ni hao; then shu mei pai.
+    Paint_DrawString_CN(10, 0, "abc\xC4\xE3\xBA\xC3", &Font12CN, WHITE, WHITE);
+    Paint_DrawString_CN(0, 20, "\xCA\xF7\xDD\xAE\xC5\xC9", &Font24CN, WHITE, WHITE);
+}
+
+void page_picture(const char *path)
+{
+    GUI_ReadBmp(path, 0, 0);
+}
+
+} // namespace
+
+extern "C" int OLED_Ostrel_test(void)
+{
+    uint8_t *BlackImage = Demo_Start();
+    if (BlackImage == nullptr)
+        return -1;
+
+    struct Page {
+        const char *line;
+        void (*draw)(const char *path);
+        const char *path;
+    };
+    static const Page pages[] = {
+        {"Drawing:page 1\r", [](const char *) { page_primitives(); }, nullptr},
+        {"Drawing:page 2\r", [](const char *) { page_text(); }, nullptr},
+        {"Drawing:page 3\r", [](const char *) { page_chinese(); }, nullptr},
+        {"Drawing:page 4\r", page_picture, "./pic/ostrel.bmp"},
+        {"Drawing:page 5\r", page_picture, "./pic/ostrel_2.bmp"},
+        {"Drawing:page 5\r", page_picture, "./pic/ostrel_3.bmp"},
+    };
+    for (;;) {
+        for (const Page &page : pages) {
+            printf("%s\n", page.line);
+            page.draw(page.path);
+            Demo_Poll();
+            OLED_Ostrel_Display(BlackImage);
+            Demo_Poll();
+            DEV_Delay_ms(2000);
+            Demo_Poll();
+            Paint_Clear(BLACK);
+        }
+    }
+}

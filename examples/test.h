@@ -1,0 +1,34 @@
+/*
+ * The two demos behind main, and what they share.
+ */
+#ifndef OSTREL_EXAMPLES_TEST_H
+#define OSTREL_EXAMPLES_TEST_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Six pages (primitives, text and numbers, Chinese text, three pictures),
+ * two seconds each, forever. Returns -1 when start-up fails. */
+int OLED_Ostrel_test(void);
+
+/* Frames ./frame128/1.bmp to ./frame128/13148.bmp, forever. Returns -1 when
+ * start-up fails. */
+int OLED_Ostrel_bad_apple(void);
+
+/* Start-up shared by both demos: hardware, panel, frame image bound to the
+ * drawing library with ROTATE_180 and cleared. Returns the image, or a null
+ * pointer when start-up failed (after saying why). */
+uint8_t *Demo_Start(void);
+
+/* Called between the steps of a demo: once SIGINT has been seen, says so,
+ * releases the hardware and ends the process with status 0. */
+void Demo_Poll(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

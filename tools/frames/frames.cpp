@@ -1,0 +1,253 @@
+// ostrel-frames: writes the numbered frames the frame playback demo plays.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BMP_writer.h"
+#include "animation.h"
+
+extern char **environ;
+
+namespace {
+
+constexpr int kSide = 128;
+constexpr size_t kFrameBytes = kSide / 8 * kSide;
+using Frame = std::array<uint8_t, kFrameBytes>;
+
+const char kUsage[] =
+    "usage: ostrel-frames [--out DIR] [--count N] [--from VIDEO [--threshold LEVEL]]\n"
+    "\n"
+    "Writes DIR/1.bmp to DIR/N.bmp: 128 x 128 one-bit BMP frames for 'main ostrelbadapple'.\n"
+    "Only files named <number>.bmp are written in DIR; nothing else there is touched.\n"
+    "\n"
+    "  --out DIR          target directory, created when missing (default: frame128)\n"
+    "  --count N          number of frames, 1 to 1000000 (default: 13148)\n"
+    "  --from VIDEO       convert a video file of yours with ffmpeg instead of drawing the\n"
+    "                     built-in animation; scaled to fit 128 x 128, dithered to one bit;\n"
+    "                     a video shorter than N frames is repeated\n"
+    "  --threshold LEVEL  with --from: light pixels brighter than LEVEL (0 to 255)\n"
+    "                     instead of dithering\n"
+    "  -h, --help         this text\n";
+
+struct Options {
+    std::string out = "frame128";
+    long count = 13148;
+    std::string video;
+    int threshold = -1; // dither
+};
+
+[[noreturn]] void fail(const std::string &message)
+{
+    fprintf(stderr, "ostrel-frames: %s\n", message.c_str());
+    exit(1);
+}
+
+[[noreturn]] void usage_error(const std::string &message)
+{
+    fprintf(stderr, "ostrel-frames: %s\n(try --help)\n", message.c_str());
+    exit(2);
+}
+
+long number(const char *text, long lo, long hi, const char *what)
+{
+    char *end = nullptr;
+    errno = 0;
+    const long v = strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < lo || v > hi)
+        usage_error(std::string(what) + " must be a whole number from " + std::to_string(lo) + " to " +
+                    std::to_string(hi) + ", not '" + text + "'");
+    return v;
+}
+
+Options parse(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; i++) {
+        const std::string a = argv[i];
+        auto value = [&]() -> const char * {
+            if (i + 1 >= argc)
+                usage_error(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "-h" || a == "--help") {
+            fputs(kUsage, stdout);
+            exit(0);
+        } else if (a == "--out") {
+            o.out = value();
+            if (o.out.empty())
+                usage_error("--out needs a directory");
+        } else if (a == "--count") {
+            o.count = number(value(), 1, 1000000, "--count");
+        } else if (a == "--from") {
+            o.video = value();
+        } else if (a == "--threshold") {
+            o.threshold = static_cast<int>(number(value(), 0, 255, "--threshold"));
+        } else {
+            usage_error("unknown argument '" + a + "'");
+        }
+    }
+    if (o.threshold >= 0 && o.video.empty())
+        usage_error("--threshold goes with --from");
+    return o;
+}
+
+class Progress {
+public:
+    explicit Progress(long total) : total_(total), tty_(isatty(STDERR_FILENO) != 0) {}
+    void step(long done)
+    {
+        if (!tty_ || (done % 64 != 0 && done != total_))
+            return;
+        constexpr int kBar = 40;
+        const int filled = static_cast<int>(done * kBar / total_);
+        fprintf(stderr, "\rframes [%.*s%*s] %ld/%ld", filled, "########################################",
+                kBar - filled, "", done, total_);
+        if (done == total_)
+            fputc('\n', stderr);
+    }
+
+private:
+    long total_;
+    bool tty_;
+};
+
+bool on_path(const char *program)
+{
+    const char *path = getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = dirs.find(':', start);
+        std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (dir.empty())
+            dir = ".";
+        if (access((dir + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
+// One grey frame (a byte a pixel) to one bit: a threshold, or Floyd-Steinberg.
+Frame to_one_bit(const uint8_t *grey, int threshold)
+{
+    Frame f{};
+    std::vector<int> level(grey, grey + kSide * kSide);
+    for (int y = 0; y < kSide; y++)
+        for (int x = 0; x < kSide; x++) {
+            const int old = level[static_cast<size_t>(y * kSide + x)];
+            const bool lit = threshold >= 0 ? old > threshold : old >= 128;
+            if (lit)
+                f[static_cast<size_t>(y * (kSide / 8) + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            if (threshold >= 0)
+                continue;
+            const int err = old - (lit ? 255 : 0);
+            auto spread = [&](int dx, int dy, int w) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && nx < kSide && ny < kSide)
+                    level[static_cast<size_t>(ny * kSide + nx)] += err * w / 16;
+            };
+            spread(1, 0, 7);
+            spread(-1, 1, 3);
+            spread(0, 1, 5);
+            spread(1, 1, 1);
+        }
+    return f;
+}
+
+// Decodes up to count frames of the video through ffmpeg. The path is handed
+// over as a plain file (file: protocol), never through a shell.
+std::vector<Frame> decode_video(const Options &o)
+{
+    if (!on_path("ffmpeg"))
+        fail("ffmpeg is not installed; install it (sudo apt-get install ffmpeg) or leave out --from "
+             "to draw the built-in animation");
+    if (access(o.video.c_str(), R_OK) != 0)
+        fail(o.video + ": " + strerror(errno));
+    int pipe_fd[2];
+    if (pipe(pipe_fd) != 0)
+        fail(std::string("pipe: ") + strerror(errno));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_fd[0]);
+    const std::string input = "file:" + o.video;
+    const std::string filter = "scale=128:128:force_original_aspect_ratio=decrease,"
+                               "pad=128:128:(ow-iw)/2:(oh-ih)/2,format=gray";
+    const std::string frames = std::to_string(o.count);
+    const char *args[] = {"ffmpeg", "-nostdin", "-v", "error", "-i", input.c_str(), "-vf", filter.c_str(),
+                          "-frames:v", frames.c_str(), "-f", "rawvideo", "-pix_fmt", "gray", "-", nullptr};
+    pid_t pid;
+    const int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, const_cast<char **>(args), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fd[1]);
+    if (rc != 0)
+        fail(std::string("cannot start ffmpeg: ") + strerror(rc));
+
+    std::vector<Frame> out;
+    std::vector<uint8_t> grey(kSide * kSide);
+    size_t have = 0;
+    for (;;) {
+        const ssize_t n = read(pipe_fd[0], grey.data() + have, grey.size() - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        have += static_cast<size_t>(n);
+        if (have == grey.size()) {
+            out.push_back(to_one_bit(grey.data(), o.threshold));
+            have = 0;
+        }
+    }
+    close(pipe_fd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail("ffmpeg could not decode " + o.video + " (its message is above)");
+    if (out.empty())
+        fail(o.video + ": the video has no frames");
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const Options o = parse(argc, argv);
+    std::vector<Frame> video;
+    if (!o.video.empty())
+        video = decode_video(o);
+
+    if (mkdir(o.out.c_str(), 0777) != 0 && errno != EEXIST)
+        fail(o.out + ": " + strerror(errno));
+    struct stat st{};
+    if (stat(o.out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        fail(o.out + ": not a directory");
+
+    Progress progress(o.count);
+    Frame frame{};
+    for (long n = 1; n <= o.count; n++) {
+        if (video.empty())
+            draw_animation_frame(static_cast<int>(n), frame.data());
+        else
+            frame = video[static_cast<size_t>(n - 1) % video.size()];
+        const std::string path = o.out + "/" + std::to_string(n) + ".bmp";
+        if (BMP_WriteFrame128(path.c_str(), frame.data()) != 0)
+            fail(path + ": " + strerror(errno));
+        progress.step(n);
+    }
+    printf("wrote %ld frames to %s/\n", o.count, o.out.c_str());
+    return 0;
+}
