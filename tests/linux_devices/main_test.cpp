@@ -20,15 +20,6 @@ constexpr uint64_t kPageCalls = 2305 + 1;
 // The six pages and the first one again.
 constexpr size_t kPages = 7;
 
-sim::Glass frame_glass(const std::string &dir, size_t n)
-{
-    sim::Glass g;
-    char name[32];
-    snprintf(name, sizeof name, "/%06zu.pbm", n);
-    EXPECT_TRUE(sim::read_pbm(dir + name, g)) << name;
-    return g;
-}
-
 } // namespace
 
 class LinuxMainTest : public FakeDevicesTest {
@@ -92,8 +83,13 @@ TEST_F(LinuxMainTest, TheTestDemoShowsWhatItShowsOnTheSimulatedBoard)
     EXPECT_EQ(on_linux->out, on_sim.out);
     EXPECT_EQ(on_linux->err, "");
     ASSERT_EQ(glasses.size(), kPages);
-    for (size_t page = 1; page <= kPages; page++)
-        EXPECT_EQ(glasses[page - 1].lit, frame_glass(frames, page).lit) << "page " << page;
+    for (size_t page = 1; page <= kPages; page++) {
+        char name[32];
+        snprintf(name, sizeof name, "/%06zu.pbm", page);
+        sim::Glass on_sim_glass;
+        ASSERT_TRUE(sim::read_pbm(frames + name, on_sim_glass)) << name;
+        EXPECT_EQ(glasses[page - 1].lit, on_sim_glass.lit) << "page " << page;
+    }
     // The lines were given back at the end.
     EXPECT_TRUE(fake().snapshot().exported.empty());
 }
