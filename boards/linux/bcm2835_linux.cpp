@@ -19,8 +19,6 @@
 #include <memory>
 #include <string>
 #include <sys/ioctl.h>
-#include <unistd.h>
-#include <vector>
 
 #include "dev_hardware_SPI.h"
 #include "dev_hardware_i2c.h"

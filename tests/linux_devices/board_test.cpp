@@ -42,6 +42,7 @@ protected:
             return;
         setenv("OSTREL_I2C_DEVICE", fakes::kI2cDevice, 1);
         setenv("OSTREL_GPIO_CHIP", "sysfs", 1);
+        setenv("OSTREL_SPI_DEVICE", fakes::kSpiDevice, 1);
         fake().locked([](fakes::State &s) {
             s.i2c_target = [](uint8_t address, bool, std::span<uint8_t>) { return address == 0x3C; };
         });
@@ -136,4 +137,22 @@ TEST_F(LinuxBoardTest, APanelThatDoesNotAnswerIsReportedOnce)
               "linux board: nothing answers at 0x3c on /sys/class/i2c-1: check the wiring "
               "(SDA to pin 3, SCL to pin 5, power and ground)\n");
     EXPECT_EQ(fake().snapshot().i2c_messages.size(), 2u);
+}
+
+TEST_F(LinuxBoardTest, SpiWritesGoThroughSpidev)
+{
+    std::string out, err;
+    ASSERT_EQ(init(out, err), 0);
+    DEV_SPI_WriteByte(0x5A);
+    uint8_t data[] = {'a', 'b', 'c'};
+    testing::internal::CaptureStdout();
+    DEV_SPI_Write_nByte(data, 3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "data is abc");
+    const auto transfers = fake().snapshot().spi_transfers;
+    ASSERT_EQ(transfers.size(), 2u);
+    EXPECT_EQ(transfers[0].sent, (std::vector<uint8_t>{0x5A}));
+    EXPECT_EQ(transfers[1].sent, (std::vector<uint8_t>{'a', 'b', 'c'}));
+    EXPECT_EQ(transfers[1].record.speed_hz, 20000000u);
+    // The caller's bytes are left as they were.
+    EXPECT_EQ(data[0], 'a');
 }
