@@ -2,7 +2,11 @@
 # calls on fake devices (tests/fakes: a FUSE file system).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-pkg_check_modules(FUSE3 REQUIRED IMPORTED_TARGET fuse3)
+pkg_check_modules(FUSE3 IMPORTED_TARGET fuse3)
+if(NOT FUSE3_FOUND)
+  message(STATUS "fuse3 not found (libfuse3-dev): the Linux device tests are not built")
+  return()
+endif()
 
 add_library(ostrel_fakes STATIC ${CMAKE_CURRENT_LIST_DIR}/fakes/fake_sys.cpp ${CMAKE_CURRENT_LIST_DIR}/fakes/virtual_sleep.cpp)
 target_include_directories(ostrel_fakes PUBLIC ${CMAKE_CURRENT_LIST_DIR}/fakes)

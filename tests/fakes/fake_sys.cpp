@@ -2,6 +2,7 @@
 #include "fake_sys.h"
 
 #include <fuse.h>
+#include <fuse_lowlevel.h>
 #include <linux/i2c-dev.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -15,7 +16,9 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 namespace fakes {
@@ -454,6 +457,65 @@ bool ioctls_reach(FakeSys &fake)
     return fake.snapshot().i2c_slave_requests == 1;
 }
 
+// True once pid is ending: gone, or SIGKILL pending on its first thread (as
+// when it is killed, or when another thread crashed and the rest are
+// stopped).
+bool ending(const std::string &status_file)
+{
+    std::ifstream in(status_file);
+    if (!in)
+        return true;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+            if (std::stoull(line.substr(7), nullptr, 16) & (1ULL << (SIGKILL - 1)))
+                return true;
+    return false;
+}
+
+// A thread waiting in a request that the server thread has read cannot be
+// interrupted, not even by SIGKILL: were this process killed, or its server
+// thread to crash, while a request is in hand, the process could never
+// finish ending. A watchdog outside it ends the connection once the process
+// is ending or the server thread is gone, which answers every such request
+// with an error. Forked while the process has one thread.
+void start_watchdog(int fuse_fd, int tid_pipe)
+{
+    // The connection's number is the minor of the mount's device, read from
+    // the mount table: asking the mount itself would wait for the server.
+    std::string minor;
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);)
+        if (line.find(" /sys/class ") != std::string::npos && line.find(" - fuse ostrel-fakes ") != std::string::npos) {
+            std::istringstream fields(line);
+            std::string id, parent_id, device;
+            fields >> id >> parent_id >> device;
+            minor = device.substr(device.find(':') + 1);
+        }
+    const std::string abort = "/sys/fs/fuse/connections/" + minor + "/abort";
+    const pid_t parent = getpid();
+    if (fork() != 0) {
+        close(tid_pipe);
+        return;
+    }
+    close(fuse_fd);
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; fd++)
+        dup2(null, fd); // nothing waits for this process's output
+    pid_t tid = 0;
+    if (read(tid_pipe, &tid, sizeof tid) == sizeof tid) {
+        const std::string process = "/proc/" + std::to_string(parent);
+        const std::string server = process + "/task/" + std::to_string(tid);
+        const timespec a_while{0, 100000000};
+        while (!ending(process + "/status") && access(server.c_str(), F_OK) == 0)
+            nanosleep(&a_while, nullptr);
+    }
+    mount("fusectl", "/sys/fs/fuse/connections", "fusectl", 0, nullptr);
+    const int fd = ::open(abort.c_str(), O_WRONLY);
+    if (fd >= 0)
+        (void)!write(fd, "1", 1);
+    _exit(0);
+}
+
 } // namespace
 
 FakeSys *FakeSys::instance(std::string &why_not)
@@ -478,11 +540,22 @@ FakeSys *FakeSys::instance(std::string &why_not)
             reason = "cannot mount the FUSE fake at /sys/class";
             return nullptr;
         }
+        int tid_pipe[2];
+        if (pipe(tid_pipe) != 0) {
+            reason = why("cannot make a pipe");
+            return nullptr;
+        }
+        start_watchdog(fuse_session_fd(fuse_get_session(session)), tid_pipe[0]);
         // The server takes no signal: those are for the code under test.
         sigset_t all, old;
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &old);
-        std::thread([session] { fuse_loop(session); }).detach();
+        std::thread([session, tell = tid_pipe[1]] {
+            const pid_t tid = gettid();
+            (void)!write(tell, &tid, sizeof tid);
+            close(tell);
+            fuse_loop(session);
+        }).detach();
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
         if (!ioctls_reach(*f)) {
             reason = "ioctls on FUSE files do not reach the fake here (an emulator such as qemu-user?)";
