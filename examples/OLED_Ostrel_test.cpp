@@ -43,7 +43,28 @@ void page_picture(const char *path)
     GUI_ReadBmp(path, 0, 0);
 }
 
+struct Page {
+    const char *line;
+    void (*draw)(const char *path);
+    const char *path;
+};
+
+const Page pages[] = {
+    {"Drawing:page 1\r", [](const char *) { page_primitives(); }, nullptr},
+    {"Drawing:page 2\r", [](const char *) { page_text(); }, nullptr},
+    {"Drawing:page 3\r", [](const char *) { page_chinese(); }, nullptr},
+    {"Drawing:page 4\r", page_picture, "./pic/ostrel.bmp"},
+    {"Drawing:page 5\r", page_picture, "./pic/ostrel_2.bmp"},
+    {"Drawing:page 5\r", page_picture, "./pic/ostrel_3.bmp"},
+};
+
 } // namespace
+
+extern "C" void OLED_Ostrel_test_DrawPage(int page)
+{
+    if (page >= 1 && page <= 6)
+        pages[page - 1].draw(pages[page - 1].path);
+}
 
 extern "C" int OLED_Ostrel_test(void)
 {
@@ -51,19 +72,6 @@ extern "C" int OLED_Ostrel_test(void)
     if (BlackImage == nullptr)
         return -1;
 
-    struct Page {
-        const char *line;
-        void (*draw)(const char *path);
-        const char *path;
-    };
-    static const Page pages[] = {
-        {"Drawing:page 1\r", [](const char *) { page_primitives(); }, nullptr},
-        {"Drawing:page 2\r", [](const char *) { page_text(); }, nullptr},
-        {"Drawing:page 3\r", [](const char *) { page_chinese(); }, nullptr},
-        {"Drawing:page 4\r", page_picture, "./pic/ostrel.bmp"},
-        {"Drawing:page 5\r", page_picture, "./pic/ostrel_2.bmp"},
-        {"Drawing:page 5\r", page_picture, "./pic/ostrel_3.bmp"},
-    };
     for (;;) {
         for (const Page &page : pages) {
             printf("%s\n", page.line);

@@ -18,6 +18,10 @@ int OLED_Ostrel_test(void);
  * start-up fails. */
 int OLED_Ostrel_bad_apple(void);
 
+/* Draws page 1 to 6 of the test demo into the bound image (pages 4 to 6 read
+ * their pictures from ./pic). */
+void OLED_Ostrel_test_DrawPage(int page);
+
 /* Start-up shared by both demos: hardware, panel, frame image bound to the
  * drawing library with ROTATE_180 and cleared. Returns the image, or a null
  * pointer when start-up failed (after saying why). */

@@ -54,7 +54,6 @@ Board &Board::instance()
 Board::Board() : module_(gpio_)
 {
     gpio_.on_change([this] { pins_changed(); });
-    module_.chip().on_unknown([this](uint8_t b) { log("sh1107-unknown" + hex_bytes(reinterpret_cast<const char *>(&b), 1)); });
 }
 
 Board::~Board() = default;
@@ -98,9 +97,11 @@ void Board::configure(const Settings &settings, bool keep_trace)
     address_ = 0;
     dirty_ = false;
     calls_ = 0;
+    write_failed_ = false;
+    unknown_bytes_.clear();
 
     module_.chip() = Sh1107{};
-    module_.chip().on_unknown([this](uint8_t b) { log("sh1107-unknown" + hex_bytes(reinterpret_cast<const char *>(&b), 1)); });
+    module_.chip().on_unknown([this](uint8_t b) { unknown_bytes_.push_back(b); });
     gpio_.power_on();
     bus_.detach_all();
     if (settings_.fail != Settings::Fail::NoPanel)
@@ -241,12 +242,15 @@ uint8_t Board::i2c_write(const char *buf, uint32_t len)
     uint64_t bits = 0;
     if (i2c_on_) {
         ack = bus_.write(address_, {reinterpret_cast<const uint8_t *>(buf), len});
-        // start, address byte, each byte with its acknowledge bit, stop; a
-        // master that is not acknowledged stops after the address.
-        bits = ack ? 1 + 9 * (1 + static_cast<uint64_t>(len)) + 1 : 1 + 9 + 1;
+        // Start, address byte, each byte with its acknowledge bit, stop.
+        bits = 1 + 9 * (1 + static_cast<uint64_t>(len)) + 1;
     }
     if (trace_file_ || keep_trace_)
         log("i2c-write" + hex_bytes(buf, len) + (ack ? " ack" : " nack"));
+    // What the panel made of the bytes follows the write that carried them.
+    for (uint8_t b : unknown_bytes_)
+        log("sh1107-unknown" + hex_bytes(reinterpret_cast<const char *>(&b), 1));
+    unknown_bytes_.clear();
     dirty_ = true;
     stats_.writes++;
     stats_.payload_bytes += len;
@@ -290,19 +294,27 @@ void Board::spi_end()
         gpio_.set_function(pin, PinFunction::Input);
 }
 
+void Board::save(const std::string &path, const Glass &glass, int scale)
+{
+    // Said once: a path that cannot be written will not get better.
+    if (!write_picture(path, glass, scale) && !write_failed_) {
+        write_failed_ = true;
+        fprintf(stderr, "sim: cannot write %s: %s\n", path.c_str(), strerror(errno));
+    }
+}
+
 void Board::settle()
 {
     stats_.pictures++;
     const Glass glass = module_.chip().glass();
-    if (!settings_.snapshot.empty() && !write_picture(settings_.snapshot, glass, settings_.scale))
-        fprintf(stderr, "sim: cannot write %s: %s\n", settings_.snapshot.c_str(), strerror(errno));
+    if (!settings_.snapshot.empty())
+        save(settings_.snapshot, glass, settings_.scale);
     if (!settings_.frames.empty()) {
-        mkdir(settings_.frames.c_str(), 0777);
+        if (stats_.pictures == 1)
+            mkdir(settings_.frames.c_str(), 0777);
         char name[32];
         snprintf(name, sizeof name, "/%06llu.pbm", static_cast<unsigned long long>(stats_.pictures));
-        const std::string path = settings_.frames + name;
-        if (!write_picture(path, glass, 1))
-            fprintf(stderr, "sim: cannot write %s: %s\n", path.c_str(), strerror(errno));
+        save(settings_.frames + name, glass, 1);
     }
     if (view_)
         view_->show(glass);
@@ -312,8 +324,8 @@ void Board::publish(bool final)
 {
     dirty_ = false;
     const Glass glass = module_.chip().glass();
-    if (!settings_.snapshot.empty() && !write_picture(settings_.snapshot, glass, settings_.scale))
-        fprintf(stderr, "sim: cannot write %s: %s\n", settings_.snapshot.c_str(), strerror(errno));
+    if (!settings_.snapshot.empty())
+        save(settings_.snapshot, glass, settings_.scale);
     if (settings_.stats)
         fprintf(stderr, "sim: %llu i2c writes, %llu payload bytes, %llu wire bits, %.1f ms bus time at %u Hz, %llu pictures\n",
                 static_cast<unsigned long long>(stats_.writes), static_cast<unsigned long long>(stats_.payload_bytes),

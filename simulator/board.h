@@ -70,6 +70,7 @@ private:
     void pins_changed();
     void advance(uint64_t ns, bool interruptible);
     void settle();
+    void save(const std::string &path, const Glass &glass, int scale);
     void publish(bool final);
 
     bool started_ = false;
@@ -88,6 +89,8 @@ private:
     bool keep_trace_ = false;
     std::vector<std::string> trace_lines_;
     std::unique_ptr<TtyView> view_;
+    bool write_failed_ = false;
+    std::vector<uint8_t> unknown_bytes_; // reported after the write that carried them
     bool dirty_ = false; // something happened since the last published state
 };
 

@@ -37,6 +37,10 @@ bool put_pbm(FILE *f, const Glass &g)
 
 bool put_png(FILE *f, const Glass &g, int scale)
 {
+    // Everything that needs destroying exists before setjmp: libpng reports
+    // errors by jumping back there.
+    const int side = Glass::kSize * scale;
+    std::vector<uint8_t> row(static_cast<size_t>(side));
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
         return false;
@@ -45,13 +49,11 @@ bool put_png(FILE *f, const Glass &g, int scale)
         png_destroy_write_struct(&png, info ? &info : nullptr);
         return false;
     }
-    const int side = Glass::kSize * scale;
     png_init_io(png, f);
     png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 8, PNG_COLOR_TYPE_GRAY,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     const uint8_t on = lit_grey(g.contrast);
-    std::vector<uint8_t> row(static_cast<size_t>(side));
     for (int y = 0; y < side; y++) {
         for (int x = 0; x < side; x++)
             row[static_cast<size_t>(x)] = g.at(x / scale, y / scale) ? on : 0;

@@ -41,7 +41,8 @@ void utf8(std::string &out, unsigned code)
 
 struct TtyView::State {
     int fd;
-    bool half_blocks = false; // 1 x 2 pixels a cell; else braille, 2 x 4
+    bool half_blocks = false; // 1 x 2 pixels a cell; else braille, 2 x 4 dots
+    int step = 1;             // pixels a braille dot stands for, per side
     int lines = 0;            // terminal lines the glass takes, border included
     bool drawn = false;
     bool finished = false;
@@ -58,8 +59,18 @@ TtyView::TtyView(int fd) : state_(std::make_unique<State>())
         rows = ws.ws_row;
         cols = ws.ws_col;
     }
-    s.half_blocks = cols >= Glass::kSize && rows >= Glass::kSize / 2 + 8;
-    s.lines = (s.half_blocks ? Glass::kSize / 2 : Glass::kSize / 4) + 1;
+    // The largest form that leaves a few lines for the program's output.
+    constexpr int kOutputLines = 4;
+    s.half_blocks = cols >= Glass::kSize && rows >= Glass::kSize / 2 + 1 + kOutputLines;
+    if (!s.half_blocks && rows < Glass::kSize / 4 + 1 + kOutputLines)
+        s.step = 2;
+    s.lines = (s.half_blocks ? Glass::kSize / 2 : Glass::kSize / 4 / s.step) + 1;
+    if (rows < s.lines + kOutputLines || cols < Glass::kSize / 2 / s.step) {
+        put(fd, "sim: this terminal is too small for the live view of the panel (it needs " +
+                    std::to_string(s.lines + kOutputLines) + " lines); OSTREL_SIM_VIEW=none hides it\n");
+        s.finished = true;
+        return;
+    }
     // Clear the screen, keep the top lines for the glass and let everything
     // else scroll beneath it.
     put(fd, "\x1b[2J\x1b[" + std::to_string(s.lines + 1) + ";" + std::to_string(rows) + "r\x1b[" +
@@ -90,19 +101,29 @@ void TtyView::show(const Glass &glass)
         }
     } else {
         static const unsigned dot[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
-        for (int y = 0; y < Glass::kSize; y += 4) {
-            for (int x = 0; x < Glass::kSize; x += 2) {
+        const int n = s.step;
+        // At half size a dot is lit when any of its pixels is, so thin lines stay.
+        auto lit = [&](int x, int y) {
+            for (int yy = y; yy < y + n; yy++)
+                for (int xx = x; xx < x + n; xx++)
+                    if (glass.at(xx, yy))
+                        return true;
+            return false;
+        };
+        for (int y = 0; y < Glass::kSize; y += 4 * n) {
+            for (int x = 0; x < Glass::kSize; x += 2 * n) {
                 unsigned bits = 0;
                 for (int dy = 0; dy < 4; dy++)
                     for (int dx = 0; dx < 2; dx++)
-                        if (glass.at(x + dx, y + dy))
+                        if (lit(x + dx * n, y + dy * n))
                             bits |= dot[dy][dx];
                 utf8(out, 0x2800 + bits);
             }
             out += "\x1b[K\r\n";
         }
     }
-    out += "\x1b[2m-- simulated OLED 128 x 128 --\x1b[0m\x1b[K\x1b" "8";
+    out += s.step == 1 ? "\x1b[2m-- simulated OLED 128 x 128 --\x1b[0m\x1b[K\x1b" "8"
+                       : "\x1b[2m-- simulated OLED, half size: a taller terminal shows every pixel --\x1b[0m\x1b[K\x1b" "8";
     put(s.fd, out);
 }
 

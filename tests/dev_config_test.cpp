@@ -93,6 +93,8 @@ TEST_F(DevConfigTest, I2cWritePutsTheControlByteFirst)
     I2C_Write_Byte(0xAF, 0x00);
     EXPECT_EQ(take_trace(), (Lines{"i2c-write 00 af ack"}));
     EXPECT_TRUE(panel().registers().display_on);
+    I2C_Write_Byte(0x5A, 0x00); // no such command: the trace says so after the write
+    EXPECT_EQ(take_trace(), (Lines{"i2c-write 00 5a ack", "sh1107-unknown 5a"}));
 }
 
 TEST_F(DevConfigTest, DelayAdvancesTheVirtualClock)

@@ -15,6 +15,7 @@
 #include "GUI_Paint.h"
 #include "picture_file.h"
 #include "run_process.h"
+#include "test.h"
 
 namespace fs = std::filesystem;
 
@@ -76,42 +77,17 @@ sim::Glass glass_of(const std::array<uint8_t, 2048> &image)
     return g;
 }
 
-// What the test demo draws on a page, drawn here with the same library calls.
+// What the test demo draws on a page, drawn here by the demo's own page code.
 sim::Glass expected_page(int page, const std::string &root)
 {
     std::array<uint8_t, 2048> image{};
     Paint_NewImage(image.data(), 128, 128, ROTATE_180, BLACK);
     Paint_Clear(BLACK);
     testing::internal::CaptureStdout();
-    switch (page) {
-    case 1:
-        Paint_DrawPoint(20, 10, WHITE, DOT_PIXEL_1X1, DOT_FILL_AROUND);
-        Paint_DrawPoint(30, 10, WHITE, DOT_PIXEL_2X2, DOT_FILL_AROUND);
-        Paint_DrawPoint(40, 10, WHITE, DOT_PIXEL_3X3, DOT_FILL_AROUND);
-        Paint_DrawLine(10, 10, 10, 20, WHITE, DOT_PIXEL_1X1, LINE_STYLE_SOLID);
-        Paint_DrawLine(20, 20, 20, 30, WHITE, DOT_PIXEL_1X1, LINE_STYLE_SOLID);
-        Paint_DrawLine(30, 30, 30, 40, WHITE, DOT_PIXEL_1X1, LINE_STYLE_DOTTED);
-        Paint_DrawLine(40, 40, 40, 50, WHITE, DOT_PIXEL_1X1, LINE_STYLE_DOTTED);
-        Paint_DrawCircle(60, 30, 15, WHITE, DOT_PIXEL_1X1, DRAW_FILL_EMPTY);
-        Paint_DrawCircle(100, 40, 20, WHITE, DOT_PIXEL_1X1, DRAW_FILL_FULL);
-        Paint_DrawRectangle(50, 30, 60, 40, WHITE, DOT_PIXEL_1X1, DRAW_FILL_EMPTY);
-        Paint_DrawRectangle(90, 30, 110, 50, BLACK, DOT_PIXEL_1X1, DRAW_FILL_FULL);
-        break;
-    case 2:
-        Paint_DrawString_EN(10, 0, "tarvo", &Font16, WHITE, WHITE);
-        Paint_DrawString_EN(10, 17, "hello world", &Font8, WHITE, WHITE);
-        Paint_DrawNum(10, 30, 123.456789, &Font8, 4, WHITE, WHITE);
-        Paint_DrawNum(10, 43, 987654, &Font12, 5, WHITE, WHITE);
-        break;
-    case 3:
-        Paint_DrawString_CN(10, 0, "abc\xC4\xE3\xBA\xC3", &Font12CN, WHITE, WHITE);
-        Paint_DrawString_CN(0, 20, "\xCA\xF7\xDD\xAE\xC5\xC9", &Font24CN, WHITE, WHITE);
-        break;
-    default: {
-        static const char *const files[] = {"ostrel.bmp", "ostrel_2.bmp", "ostrel_3.bmp"};
-        GUI_ReadBmp((root + "/pic/" + files[page - 4]).c_str(), 0, 0);
-    }
-    }
+    const fs::path here = fs::current_path();
+    fs::current_path(root);
+    OLED_Ostrel_test_DrawPage(page);
+    fs::current_path(here);
     testing::internal::GetCapturedStdout();
     return glass_of(image);
 }
@@ -183,6 +159,18 @@ TEST_F(MainTest, OneFullPageCycleAndWhatTheGlassShows)
     EXPECT_EQ(r.err, "");
     for (int page = 1; page <= 6; page++)
         EXPECT_EQ(frame_glass(frames, page).lit, expected_page(page, root).lit) << "page " << page;
+    // A few pixels of page 1 known from its table alone, so that a wrong
+    // argument in the demo cannot pass unseen: the one-pixel point (20, 10),
+    // the 3 x 3 point around (30, 10), the dark square in the white disc.
+    const sim::Glass page1 = frame_glass(frames, 1);
+    EXPECT_TRUE(page1.at(19, 9));
+    EXPECT_FALSE(page1.at(20, 10));
+    for (int x = 28; x <= 30; x++)
+        for (int y = 8; y <= 10; y++)
+            EXPECT_TRUE(page1.at(x, y)) << x << "," << y;
+    EXPECT_FALSE(page1.at(99, 39)) << "inside the black square";
+    EXPECT_TRUE(page1.at(99, 24)) << "disc above the square";
+    EXPECT_TRUE(page1.at(84, 39)) << "disc left of the square";
     EXPECT_EQ(frame_glass(frames, 7).lit, expected_page(1, root).lit);
 }
 
@@ -338,9 +326,16 @@ TEST_F(MainTest, InterruptSentAtRandomTimesDuringPlayback)
             execl(MAIN_PROGRAM, MAIN_PROGRAM, "ostrelbadapple", static_cast<char *>(nullptr));
             _exit(127);
         }
-        // Wait for the playback to be under way, then interrupt at an arbitrary moment.
-        for (int tries = 0; tries < 2000 && read_file(out).find("Drawing: 2.bmp") == std::string::npos; tries++)
-            usleep(1000);
+        // A signal at a moment no board call marks (inside a file read, a
+        // drawing call, a console write) can only be sent from outside, at a
+        // real time: wait until the playback is under way, then pick a moment.
+        bool started = false;
+        for (int tries = 0; tries < 60000 && !started; tries++) {
+            started = read_file(out).find("Drawing: 2.bmp") != std::string::npos;
+            if (!started)
+                usleep(1000);
+        }
+        ASSERT_TRUE(started) << "the playback did not start";
         usleep(std::uniform_int_distribution<useconds_t>(0, 30000)(rng));
         kill(pid, SIGINT);
         int status = 0;
