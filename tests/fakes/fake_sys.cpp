@@ -543,8 +543,8 @@ FakeSys *FakeSys::instance(std::string &why_not)
         reason = enter_private_namespace();
         if (!reason.empty())
             return nullptr;
-        // Never destroyed: death-test children leave through exit(), which
-        // must not tear down the parent's server.
+        // Never destroyed: the code under test may end the process through
+        // exit() at any point, and the server must answer until the end.
         auto *f = new FakeSys;
         static const fuse_operations ops = Ops::table();
         static char name[] = "ostrel-fakes";
