@@ -1,0 +1,38 @@
+// The GPIO lines of the Linux board: through the kernel's GPIO character
+// device (libgpiod) or, where that is what the kernel offers, its sysfs
+// files. Pins are BCM numbers.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace linux_board {
+
+class GpioLines {
+public:
+    virtual ~GpioLines() = default;
+
+    // Makes pin an output (showing its last written level) or an input.
+    // False when the kernel refuses the line; why says so in a few words.
+    virtual bool set_mode(int pin, bool output, std::string &why) = 0;
+
+    // Sets the level an output shows; remembered for a pin not yet output.
+    virtual void write(int pin, bool high) = 0;
+
+    // True while the program holds pin (it has set its mode).
+    virtual bool holds(int pin) const = 0;
+
+    // The pin's level, 1 or 0.
+    virtual int read(int pin) = 0;
+
+    // Gives every line back to the kernel.
+    virtual void release_all() = 0;
+};
+
+// Opens the GPIO device named by the environment (OSTREL_GPIO_CHIP: a chip
+// name or path for the character device, or "sysfs"), else the one the
+// kernel offers. nullptr with one line of advice in error when none can be
+// opened.
+std::unique_ptr<GpioLines> open_gpio(std::string &error);
+
+} // namespace linux_board

@@ -1,0 +1,46 @@
+# The Linux device back-ends and the Linux board, tested through real system
+# calls on fake devices (tests/fakes: a FUSE file system).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(FUSE3 IMPORTED_TARGET fuse3)
+if(NOT FUSE3_FOUND)
+  message(STATUS "fuse3 not found (libfuse3-dev): the Linux device tests are not built")
+  return()
+endif()
+
+add_library(ostrel_fakes STATIC ${CMAKE_CURRENT_LIST_DIR}/fakes/fake_sys.cpp ${CMAKE_CURRENT_LIST_DIR}/fakes/virtual_sleep.cpp)
+target_include_directories(ostrel_fakes PUBLIC ${CMAKE_CURRENT_LIST_DIR}/fakes)
+# libfuse wants a 64-bit off_t, also on a 32-bit system.
+target_compile_definitions(ostrel_fakes PRIVATE _FILE_OFFSET_BITS=64)
+target_link_libraries(ostrel_fakes PUBLIC PkgConfig::FUSE3 GTest::gtest Threads::Threads PRIVATE ostrel_warnings)
+
+function(ostrel_linux_test name)
+  add_executable(linux_${name} ${CMAKE_CURRENT_LIST_DIR}/linux_devices/${name}.cpp)
+  target_link_libraries(linux_${name} PRIVATE ${ARGN} ostrel_fakes GTest::gtest_main ostrel_warnings)
+  gtest_discover_tests(linux_${name} DISCOVERY_TIMEOUT 120)
+endfunction()
+
+ostrel_linux_test(spidev_test ostrel_linuxdev)
+ostrel_linux_test(i2c_dev_test ostrel_linuxdev)
+ostrel_linux_test(sysfs_gpio_test ostrel_linuxdev)
+if(TARGET ostrel_stack_linux)
+  ostrel_linux_test(board_test ostrel_stack_linux)
+endif()
+
+# main on the Linux board against the simulated board's panel model.
+if(OSTREL_BOARD STREQUAL "linux")
+  set(_main_linux main)
+else()
+  set(_main_linux main-linux)
+endif()
+if(OSTREL_BOARD STREQUAL "sim")
+  set(_main_sim main)
+else()
+  set(_main_sim main-sim)
+endif()
+if(TARGET ${_main_linux} AND TARGET ${_main_sim} AND TARGET ostrel-pictures)
+  ostrel_linux_test(main_test ostrel_test_support ostrel_simulator)
+  target_compile_definitions(linux_main_test PRIVATE LINUX_MAIN="$<TARGET_FILE:${_main_linux}>"
+    SIM_MAIN="$<TARGET_FILE:${_main_sim}>" PICTURES_TOOL="$<TARGET_FILE:ostrel-pictures>")
+  add_dependencies(linux_main_test ${_main_linux} ${_main_sim} ostrel-pictures)
+endif()

@@ -1,0 +1,158 @@
+// The device layer on the Linux board, against the fake kernel devices.
+#include "DEV_Config.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <sys/time.h>
+
+#include "fake_test.h"
+
+using fakes::GpioWrite;
+using Writes = std::vector<GpioWrite>;
+
+TEST(LinuxBoardDelay, SleepsOnTheClockAndASignalCutsItShort)
+{
+    using clock = std::chrono::steady_clock;
+    auto start = clock::now();
+    DEV_Delay_ms(3);
+    EXPECT_GE(clock::now() - start, std::chrono::milliseconds(3));
+
+    struct sigaction quiet = {}, old = {};
+    quiet.sa_handler = [](int) {};
+    sigaction(SIGALRM, &quiet, &old); // no SA_RESTART: the sleep sees EINTR
+    itimerval soon = {{0, 0}, {0, 5000}};
+    setitimer(ITIMER_REAL, &soon, nullptr);
+    start = clock::now();
+    DEV_Delay_ms(600000);
+    // Ten minutes asked for; back long before: the signal ended the delay.
+    EXPECT_LT(clock::now() - start, std::chrono::seconds(60));
+    sigaction(SIGALRM, &old, nullptr);
+}
+
+class LinuxBoardTest : public FakeDevicesTest {
+protected:
+    void SetUp() override
+    {
+        FakeDevicesTest::SetUp();
+        if (IsSkipped())
+            return;
+        setenv("OSTREL_I2C_DEVICE", fakes::kI2cDevice, 1);
+        setenv("OSTREL_GPIO_CHIP", "sysfs", 1);
+        setenv("OSTREL_SPI_DEVICE", fakes::kSpiDevice, 1);
+        fake().locked([](fakes::State &s) {
+            s.i2c_target = [](uint8_t address, bool, std::span<uint8_t>) { return address == 0x3C; };
+        });
+    }
+    void TearDown() override { DEV_ModuleExit(); }
+
+    // DEV_ModuleInit, with what it wrote on standard output and error.
+    uint8_t init(std::string &out, std::string &err)
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const uint8_t result = DEV_ModuleInit();
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        return result;
+    }
+
+    void expect_outputs_low(std::initializer_list<int> lines)
+    {
+        const auto exported = fake().snapshot().exported;
+        for (int line : lines) {
+            ASSERT_TRUE(exported.count(line)) << line;
+            EXPECT_TRUE(exported.at(line).output) << line;
+            EXPECT_FALSE(exported.at(line).level) << line;
+        }
+    }
+};
+
+TEST_F(LinuxBoardTest, StartUpTakesTheLinesAndTheBusAndShutDownGivesThemBack)
+{
+    std::string out, err;
+    ASSERT_EQ(init(out, err), 0);
+    EXPECT_EQ(out, "bcm2835 init success !!! \r\nUSE_IIC\r\n");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(fake().snapshot().gpio_writes,
+              (Writes{{"/export", "8"}, {"/gpio8/direction", "out"}, {"/export", "27"}, {"/gpio27/direction", "out"},
+                      {"/export", "25"}, {"/gpio25/direction", "out"}, {"/gpio25/value", "0"}, {"/gpio8/value", "0"}}));
+    expect_outputs_low({8, 25, 27});
+
+    DEV_Digital_Write(OLED_RST, 1);
+    EXPECT_EQ(DEV_Digital_Read(OLED_RST), 1);
+    I2C_Write_Byte(0xAF, 0x00);
+    EXPECT_EQ(fake().snapshot().i2c_messages, (std::vector<fakes::I2cMessage>{{false, 0x3C, {0x00, 0xAF}, true}}));
+
+    fake().locked([](fakes::State &s) { s.gpio_writes.clear(); });
+    DEV_ModuleExit();
+    const auto after = fake().snapshot();
+    // The chip select, among the SPI0 pins, goes back to an input; then every
+    // line is given back.
+    EXPECT_EQ(after.gpio_writes.front(), (GpioWrite{"/gpio8/direction", "in"}));
+    EXPECT_TRUE(after.exported.empty());
+}
+
+TEST_F(LinuxBoardTest, LinesAreCountedFromTheBaseOfTheSocsChip)
+{
+    fake().locked([](fakes::State &s) { s.gpio_base = 512; });
+    std::string out, err;
+    ASSERT_EQ(init(out, err), 0);
+    expect_outputs_low({520, 537, 539});
+}
+
+TEST_F(LinuxBoardTest, MissingBusSaysHowToEnableItAndTouchesNoPin)
+{
+    setenv("OSTREL_I2C_DEVICE", "/nonexistent/i2c-1", 1);
+    std::string out, err;
+    EXPECT_EQ(init(out, err), 1);
+    EXPECT_EQ(out, "bcm2835 init failed  !!! \r\n");
+    EXPECT_EQ(err, "linux board: /nonexistent/i2c-1: No such file or directory: enable I2C (sudo raspi-config, "
+                   "Interface Options, I2C; or dtparam=i2c_arm=on in config.txt) and reboot\n");
+    EXPECT_TRUE(fake().snapshot().gpio_writes.empty());
+}
+
+TEST_F(LinuxBoardTest, MissingGpioDeviceIsOneLine)
+{
+    setenv("OSTREL_GPIO_CHIP", "/nonexistent/gpiochip9", 1);
+    std::string out, err;
+    EXPECT_EQ(init(out, err), 1);
+    EXPECT_EQ(out, "bcm2835 init failed  !!! \r\n");
+    EXPECT_EQ(err.rfind("linux board: /nonexistent/gpiochip9: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST_F(LinuxBoardTest, APanelThatDoesNotAnswerIsReportedOnce)
+{
+    fake().locked([](fakes::State &s) { s.i2c_target = nullptr; });
+    std::string out, err;
+    ASSERT_EQ(init(out, err), 0);
+    testing::internal::CaptureStderr();
+    I2C_Write_Byte(0xAF, 0x00);
+    I2C_Write_Byte(0xAE, 0x00);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "linux board: nothing answers at 0x3c on /sys/class/i2c-1: check the wiring "
+              "(SDA to pin 3, SCL to pin 5, power and ground)\n");
+    EXPECT_EQ(fake().snapshot().i2c_messages.size(), 2u);
+}
+
+TEST_F(LinuxBoardTest, SpiWritesGoThroughSpidev)
+{
+    std::string out, err;
+    ASSERT_EQ(init(out, err), 0);
+    DEV_SPI_WriteByte(0x5A);
+    uint8_t data[] = {'a', 'b', 'c'};
+    testing::internal::CaptureStdout();
+    DEV_SPI_Write_nByte(data, 3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "data is abc");
+    const auto transfers = fake().snapshot().spi_transfers;
+    ASSERT_EQ(transfers.size(), 2u);
+    EXPECT_EQ(transfers[0].sent, (std::vector<uint8_t>{0x5A}));
+    EXPECT_EQ(transfers[1].sent, (std::vector<uint8_t>{'a', 'b', 'c'}));
+    EXPECT_EQ(transfers[1].record.speed_hz, 20000000u);
+    // The caller's bytes are left as they were.
+    EXPECT_EQ(data[0], 'a');
+}
