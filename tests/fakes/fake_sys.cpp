@@ -287,7 +287,9 @@ struct Ops {
     static FakeSys &fake() { return *static_cast<FakeSys *>(fuse_get_context()->private_data); }
 
     // The slave address of each open i2c-dev file, as the kernel keeps it.
-    static inline std::map<uint64_t, uint8_t> i2c_address;
+    // Never destroyed, like the fake: files still open when the process ends
+    // are released by the server thread after static destructors have run.
+    static inline std::map<uint64_t, uint8_t> &i2c_address = *new std::map<uint64_t, uint8_t>;
     static inline uint64_t next_handle = 1;
 
     static void *init(fuse_conn_info *, fuse_config *cfg)

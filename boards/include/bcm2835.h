@@ -1,10 +1,11 @@
 /*
- * The bcm2835 calls that the device layer makes, answered by the simulated
- * board. Only these calls exist here; their prototypes match the real
- * library's, so the same device layer builds against either.
+ * The bcm2835 calls that the device layer makes, as the boards of our own
+ * (simulated, Linux) answer them. Only these calls exist here; their
+ * prototypes match the real library's, so the same device layer builds
+ * against either.
  */
-#ifndef OSTREL_SIM_BCM2835_H
-#define OSTREL_SIM_BCM2835_H
+#ifndef OSTREL_BOARD_BCM2835_H
+#define OSTREL_BOARD_BCM2835_H
 
 #include <stdint.h>
 
