@@ -12,6 +12,9 @@ set(_triplet arm-linux-gnueabihf)
 set(CMAKE_C_COMPILER ${_triplet}-gcc)
 set(CMAKE_CXX_COMPILER ${_triplet}-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE ${_triplet})
+# GCC notes that passing some structures changed in GCC 7.1; everything here is
+# built by one compiler, so the note says nothing.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
 
 # Multiarch puts the armhf libraries in /usr/lib/arm-linux-gnueabihf and shares
 # the headers of /usr/include; the cross C library lives in /usr/arm-linux-gnueabihf.
