@@ -30,19 +30,10 @@ constexpr uint64_t kFrameCalls = 2305 + 1;
 const char kStartLines[] = "bcm2835 init success !!! \r\nUSE_IIC\r\nOLED Init...\r\nPaint_NewImage\r\nDrawing\r\n";
 const char kHandler[] = "\r\nHandler:exit\r\n";
 
-// A working directory with the pictures, and one with all the frames, made
-// once by the project's own tools.
+// The working directory with the pictures and all the frames, made by the
+// project's own tools when the tests are built.
 class MainTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        root = scratch_dir("root");
-        ASSERT_EQ(run_process({PICTURES_TOOL, root + "/pic"}).status, 0);
-        fs::create_directories(root + "/frame128");
-        ProcessResult r = run_process({FRAMES_TOOL, "--out", root + "/frame128"});
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-
     static ProcessResult run(const std::vector<std::string> &args, Env env = {}, const std::string &cwd = root)
     {
         std::vector<std::string> argv{MAIN_PROGRAM};
@@ -52,10 +43,8 @@ protected:
         return run_process(argv, env, cwd);
     }
 
-    static std::string root;
+    static inline const std::string root = E2E_ROOT;
 };
-
-std::string MainTest::root;
 
 std::string pages_of_one_cycle()
 {
