@@ -23,17 +23,19 @@ uint64_t monotonic_ns()
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-std::string hex_bytes(const char *buf, uint32_t len)
+// " xx": one byte as the trace writes it.
+std::string hex(uint8_t b)
 {
     static const char digits[] = "0123456789abcdef";
+    return {' ', digits[b >> 4], digits[b & 0x0F]};
+}
+
+std::string hex_bytes(const char *buf, uint32_t len)
+{
     std::string s;
     s.reserve(len * 3);
-    for (uint32_t i = 0; i < len; i++) {
-        const auto b = static_cast<uint8_t>(buf[i]);
-        s += ' ';
-        s += digits[b >> 4];
-        s += digits[b & 0x0F];
-    }
+    for (uint32_t i = 0; i < len; i++)
+        s += hex(static_cast<uint8_t>(buf[i]));
     return s;
 }
 
@@ -230,8 +232,7 @@ int Board::i2c_begin()
 void Board::i2c_set_address(uint8_t address)
 {
     ensure_started();
-    static const char digits[] = "0123456789abcdef";
-    log(std::string("i2c-addr ") + digits[(address >> 4) & 0x0F] + digits[address & 0x0F]);
+    log("i2c-addr" + hex(address));
     address_ = address;
 }
 
@@ -249,7 +250,7 @@ uint8_t Board::i2c_write(const char *buf, uint32_t len)
         log("i2c-write" + hex_bytes(buf, len) + (ack ? " ack" : " nack"));
     // What the panel made of the bytes follows the write that carried them.
     for (uint8_t b : unknown_bytes_)
-        log("sh1107-unknown" + hex_bytes(reinterpret_cast<const char *>(&b), 1));
+        log("sh1107-unknown" + hex(b));
     unknown_bytes_.clear();
     dirty_ = true;
     stats_.writes++;
@@ -272,7 +273,7 @@ void Board::i2c_end()
 uint8_t Board::spi_transfer(uint8_t value)
 {
     ensure_started();
-    log("spi-transfer" + hex_bytes(reinterpret_cast<const char *>(&value), 1));
+    log("spi-transfer" + hex(value));
     spi_log_.push_back({value});
     return 0x00;
 }
