@@ -16,10 +16,12 @@ fresh_work() {
 }
 
 # build_cxx_consumer PREFIX BOARD: the C++ consumer (find_package) built
-# against the installation in PREFIX, as $work/cxx/consumer.
+# against the installation in PREFIX, as $work/cxx/consumer; with the CMake
+# toolchain file $TOOLCHAIN_FILE when that is set (a cross build).
 build_cxx_consumer() {
   cmake -S "$here/cxx" -B "$work/cxx" -DCMAKE_PREFIX_PATH="$1" -DEXPECTED_BOARD="$2" \
-    -DCMAKE_CXX_COMPILER="${CXX:-c++}" >"$work/cxx.log" 2>&1 || { cat "$work/cxx.log"; fail "configuring the find_package consumer"; }
+    ${TOOLCHAIN_FILE:+-DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN_FILE"} -DCMAKE_CXX_COMPILER="${CXX:-c++}" \
+    >"$work/cxx.log" 2>&1 || { cat "$work/cxx.log"; fail "configuring the find_package consumer"; }
   cmake --build "$work/cxx" >>"$work/cxx.log" 2>&1 || { cat "$work/cxx.log"; fail "building the find_package consumer"; }
 }
 
