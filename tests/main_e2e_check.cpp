@@ -13,6 +13,7 @@
 
 #include "GUI_BMPfile.h"
 #include "GUI_Paint.h"
+#include "image_glass.h"
 #include "picture_file.h"
 #include "run_process.h"
 #include "test.h"
@@ -53,19 +54,6 @@ std::string pages_of_one_cycle()
            "Drawing:page 5\r\n" + picture + "Drawing:page 5\r\n" + picture;
 }
 
-// The glass that shows a 128 x 128 image drawn with ROTATE_180.
-sim::Glass glass_of(const std::array<uint8_t, 2048> &image)
-{
-    sim::Glass g;
-    g.contrast = 0;
-    for (int y = 0; y < 128; y++)
-        for (int x = 0; x < 128; x++) {
-            const int mx = 127 - x, my = 127 - y;
-            g.lit[static_cast<size_t>(y * 128 + x)] = (image[static_cast<size_t>(my * 16 + mx / 8)] >> (7 - mx % 8)) & 1;
-        }
-    return g;
-}
-
 // What the test demo draws on a page, drawn here by the demo's own page code.
 sim::Glass expected_page(int page, const std::string &root)
 {
@@ -78,7 +66,7 @@ sim::Glass expected_page(int page, const std::string &root)
     OLED_Ostrel_test_DrawPage(page);
     fs::current_path(here);
     testing::internal::GetCapturedStdout();
-    return glass_of(image);
+    return glass_of_image(image.data());
 }
 
 sim::Glass frame_glass(const std::string &dir, int n)
@@ -219,7 +207,7 @@ TEST_F(MainTest, PlaybackReadsEveryFrameByItsFullNumberAndWrapsTo1)
         testing::internal::CaptureStdout();
         GUI_ReadBmp((root + "/frame128/" + std::to_string(n) + ".bmp").c_str(), 0, 0);
         testing::internal::GetCapturedStdout();
-        return glass_of(image);
+        return glass_of_image(image.data());
     };
     for (auto [shown, file] : {std::pair{9999, 9999}, {10000, 10000}, {13148, 13148}, {13149, 1}})
         EXPECT_EQ(frame_glass(frames, shown).lit, file_glass(file).lit) << shown;
