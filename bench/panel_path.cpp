@@ -8,9 +8,6 @@
 //       build/bench/bench_panel_path --one-delta K
 // (one command line) counts the host instructions of one delta: frame K
 // against frame K - 1.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -23,6 +20,7 @@
 #include "OLED_Ostrel.h"
 #include "animation.h"
 #include "board.h"
+#include "sim_start.h"
 
 namespace {
 
@@ -44,29 +42,12 @@ void animation_frame(int n, Image &image)
         }
 }
 
-// The simulated board powered on afresh in virtual time, the panel started.
 void start()
 {
-    sim::Settings s;
-    s.clock = sim::Settings::Clock::Virtual;
-    s.view = sim::Settings::View::None;
-    DEV_ModuleExit();
-    sim::Board::instance().configure(s);
-    // The device layer's start-up lines would mix with the report.
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    const bool ok = DEV_ModuleInit() == 0;
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    close(null);
-    if (!ok) {
+    if (!start_simulated_panel(100000)) {
         std::fprintf(stderr, "bench_panel_path: the simulated board did not start\n");
         std::exit(1);
     }
-    OLED_Ostrel_Init();
 }
 
 // The board's rate for a clock asked for: what the BSC divider reaches.
