@@ -11,6 +11,7 @@
 
 #include "bsc_clock.h"
 #include "picture_file.h"
+#include "spi_clock.h"
 #include "tty_view.h"
 
 namespace sim {
@@ -111,8 +112,14 @@ void Board::configure(const Settings &settings, bool keep_trace)
     module_.chip().on_unknown([this](uint8_t b) { unknown_bytes_.push_back(b); });
     gpio_.power_on();
     bus_.detach_all();
-    if (settings_.fail != Settings::Fail::NoPanel)
-        bus_.attach(&module_);
+    spi_.detach_all();
+    spi_.power_on();
+    if (settings_.fail != Settings::Fail::NoPanel) {
+        if (settings_.panel == Settings::Panel::Spi)
+            spi_.attach(&module_spi_);
+        else
+            bus_.attach(&module_);
+    }
     pins_changed();
 
     if (!settings_.trace.empty()) {
@@ -311,12 +318,7 @@ uint8_t Board::i2c_write(const char *buf, uint32_t len)
     }
     if (trace_file_ || keep_trace_)
         log("i2c-write" + hex_bytes(buf, len) + (ack ? " ack" : " nack"));
-    // What the panel made of the bytes follows the write that carried them.
-    for (uint8_t b : unknown_bytes_)
-        log("sh1107-unknown" + hex(b));
-    unknown_bytes_.clear();
-    if (module_.chip().take_data_dropped())
-        log("sh1107: data past column 127 dropped");
+    report_panel();
     dirty_ = true;
     stats_.payload_bytes += len;
     stats_.wire_bits += bits;
@@ -364,11 +366,68 @@ void Board::i2c_end()
     i2c_on_ = false;
 }
 
+// What the panel made of the bytes follows the write that carried them.
+void Board::report_panel()
+{
+    for (uint8_t b : unknown_bytes_)
+        log("sh1107-unknown" + hex(b));
+    unknown_bytes_.clear();
+    if (module_.chip().take_data_dropped())
+        log("sh1107: data past column 127 dropped");
+}
+
+int Board::spi_begin()
+{
+    ensure_started();
+    log("spi-begin");
+    if (settings_.fail == Settings::Fail::SpiBegin)
+        return 0;
+    spi_.begin();
+    return 1;
+}
+
+void Board::spi_set_speed(uint32_t hz)
+{
+    ensure_started();
+    log("spi-speed " + std::to_string(hz));
+    if (hz == 0) {
+        fprintf(stderr, "sim: bcm2835_spi_set_speed_hz(0): a division by zero in the bcm2835 library\n");
+        exit(2);
+    }
+    spi_.set_divider(static_cast<uint16_t>(spi0::divider_for(hz)));
+}
+
+void Board::spi_chip_select(uint8_t cs)
+{
+    ensure_started();
+    log("spi-cs " + std::to_string(cs));
+    spi_.chip_select(cs);
+}
+
+void Board::spi_writenb(const char *buf, uint32_t len)
+{
+    ensure_started();
+    if (trace_file_ || keep_trace_)
+        log("spi-write" + hex_bytes(buf, len));
+    spi_send(buf, len);
+}
+
+// The bytes on the SPI0 master's lines, each taking 8 clocks.
+void Board::spi_send(const char *buf, uint32_t len)
+{
+    const uint64_t ns = spi_.transfer({reinterpret_cast<const uint8_t *>(buf), len});
+    report_panel();
+    dirty_ = true;
+    advance(ns, false);
+}
+
 uint8_t Board::spi_transfer(uint8_t value)
 {
     ensure_started();
     log("spi-transfer" + hex(value));
     spi_log_.push_back({value});
+    const char byte = static_cast<char>(value);
+    spi_send(&byte, 1);
     return 0x00;
 }
 
@@ -377,6 +436,7 @@ void Board::spi_transfernb(const char *tbuf, char *rbuf, uint32_t len)
     ensure_started();
     log("spi-transfernb" + hex_bytes(tbuf, len));
     spi_log_.emplace_back(reinterpret_cast<const uint8_t *>(tbuf), reinterpret_cast<const uint8_t *>(tbuf) + len);
+    spi_send(tbuf, len);
     if (len)
         memset(rbuf, 0, len);
 }
@@ -385,8 +445,7 @@ void Board::spi_end()
 {
     ensure_started();
     log("spi-end");
-    for (int pin = 7; pin <= 11; pin++)
-        gpio_.set_function(pin, PinFunction::Input);
+    spi_.end();
 }
 
 void Board::save(const std::string &path, const Glass &glass, int scale)
@@ -429,11 +488,19 @@ void Board::publish(bool final)
     const Glass glass = module_.chip().glass();
     if (!settings_.snapshot.empty())
         save(settings_.snapshot, glass, settings_.scale);
-    if (settings_.stats)
-        fprintf(stderr, "sim: %llu i2c writes, %llu payload bytes, %llu wire bits, %.1f ms bus time at %u Hz, %llu pictures\n",
+    if (settings_.stats) {
+        fprintf(stderr, "sim: %llu i2c writes, %llu payload bytes, %llu wire bits, %.1f ms bus time at %u Hz, %llu pictures",
                 static_cast<unsigned long long>(stats_.writes), static_cast<unsigned long long>(stats_.payload_bytes),
                 static_cast<unsigned long long>(stats_.wire_bits), bus_ms(), i2c_hz_,
                 static_cast<unsigned long long>(stats_.pictures));
+        // Once the SPI master has sent anything: its own figures.
+        const SpiStats &spi = spi_.stats();
+        if (spi.writes != 0)
+            fprintf(stderr, ", %llu spi writes, %llu spi bytes, %.1f ms spi time at %u Hz",
+                    static_cast<unsigned long long>(spi.writes), static_cast<unsigned long long>(spi.bytes),
+                    static_cast<double>(spi.ns) / 1e6, spi_.hz());
+        fputc('\n', stderr);
+    }
     if (view_) {
         view_->show(glass);
         if (final)

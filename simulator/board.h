@@ -1,5 +1,6 @@
-// The simulated Raspberry Pi: GPIO, the BSC1 I2C master with the OLED module
-// on it, the SPI0 master and a clock; plus what lets a person or a test watch
+// The simulated Raspberry Pi: GPIO, the BSC1 I2C master and the SPI0 master
+// with the OLED module on one of them (as strapped), and a clock; plus what
+// lets a person or a test watch
 // it (trace, snapshots, live view, bus statistics). It knows pins, bus
 // transactions and time, nothing of the program that drives it.
 #pragma once
@@ -13,7 +14,9 @@
 #include "gpio.h"
 #include "i2c_bus.h"
 #include "oled_module.h"
+#include "oled_spi.h"
 #include "settings.h"
+#include "spi_master.h"
 
 namespace sim {
 
@@ -49,6 +52,10 @@ public:
     void i2c_set_baudrate(uint32_t hz);
     void i2c_set_divider(uint16_t divider);
     void i2c_end();
+    int spi_begin();
+    void spi_set_speed(uint32_t hz);
+    void spi_chip_select(uint8_t cs);
+    void spi_writenb(const char *buf, uint32_t len);
     uint8_t spi_transfer(uint8_t value);
     void spi_transfernb(const char *tbuf, char *rbuf, uint32_t len);
     void spi_end();
@@ -62,6 +69,7 @@ public:
     uint64_t now_ns() const { return now_ns_; }
     double bus_ms() const;
     uint32_t i2c_hz() const { return i2c_hz_; } // in force now; 0: the bus takes no time
+    const SpiMaster &spi() const { return spi_; }
     const Settings &settings() const { return settings_; }
 
     // Called once at process exit: the last picture and the statistics.
@@ -79,6 +87,8 @@ private:
     void settle();
     bool interrupt_at_picture();
     void set_divider(uint16_t divider);
+    void spi_send(const char *buf, uint32_t len);
+    void report_panel();
     void save(const std::string &path, const Glass &glass, int scale);
     void publish(bool final);
 
@@ -88,6 +98,8 @@ private:
     Gpio gpio_;
     I2cBus bus_;
     OledModule module_;
+    SpiMaster spi_{gpio_};
+    OledSpi module_spi_{gpio_, module_.chip()};
     bool i2c_on_ = false;
     uint8_t address_ = 0;
     std::vector<std::vector<uint8_t>> spi_log_;

@@ -19,6 +19,7 @@ public:
     {
         function_.fill(PinFunction::Input);
         latch_.fill(0);
+        peripheral_low_.fill(0);
     }
 
     void set_function(int pin, PinFunction f)
@@ -38,17 +39,28 @@ public:
         }
     }
 
+    // What the peripheral a pin's alternate function belongs to drives it
+    // to (an SPI master's chip select, asserted low); high until it does.
+    void set_peripheral_level(int pin, bool high)
+    {
+        if (valid(pin)) {
+            peripheral_low_[static_cast<size_t>(pin)] = !high;
+            changed();
+        }
+    }
+
     PinFunction function(int pin) const { return valid(pin) ? function_[static_cast<size_t>(pin)] : PinFunction::Input; }
 
-    // An output shows its latch; the I2C pins idle high (pull-ups on the
-    // bus); an input floats to its reset pull: up for GPIO 0 to 8, down above.
+    // An output shows its latch; an alternate function what its peripheral
+    // drives, else high (the I2C pins' pull-ups on the bus); an input floats
+    // to its reset pull: up for GPIO 0 to 8, down above.
     bool level(int pin) const
     {
         if (!valid(pin))
             return false;
         switch (function_[static_cast<size_t>(pin)]) {
         case PinFunction::Output: return latch_[static_cast<size_t>(pin)];
-        case PinFunction::Alternate: return true;
+        case PinFunction::Alternate: return !peripheral_low_[static_cast<size_t>(pin)];
         default: return pin <= 8;
         }
     }
@@ -65,6 +77,7 @@ private:
 
     std::array<PinFunction, kPins> function_{};
     std::array<bool, kPins> latch_{};
+    std::array<bool, kPins> peripheral_low_{};
     std::function<void()> hook_;
 };
 

@@ -1,5 +1,6 @@
-// The OLED module as wired to the Pi: an SH1107 on the I2C bus whose reset,
-// chip select and address select (D/C, SA0 in I2C mode) are GPIO lines.
+// The OLED module as wired to the Pi: an SH1107 whose reset, chip select and
+// D/C are GPIO lines; strapped for I2C (here) it is on the I2C bus, D/C its
+// address select (SA0). Strapped for SPI, see oled_spi.h.
 #pragma once
 
 #include "gpio.h"

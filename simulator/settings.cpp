@@ -102,18 +102,29 @@ std::optional<std::string> read_settings(Settings &s, const Lookup &lookup, bool
         else
             return bad("OSTREL_SIM_VIEW", t, "tty or none");
     }
+    if (const char *v = lookup("OSTREL_SIM_PANEL")) {
+        std::string_view t = v;
+        if (t == "i2c")
+            s.panel = Settings::Panel::I2c;
+        else if (t == "spi")
+            s.panel = Settings::Panel::Spi;
+        else
+            return bad("OSTREL_SIM_PANEL", t, "i2c or spi");
+    }
     if (const char *v = lookup("OSTREL_SIM_FAIL")) {
         std::string_view t = v;
         if (t == "init")
             s.fail = Settings::Fail::Init;
         else if (t == "i2c-begin")
             s.fail = Settings::Fail::I2cBegin;
+        else if (t == "spi-begin")
+            s.fail = Settings::Fail::SpiBegin;
         else if (t == "no-panel")
             s.fail = Settings::Fail::NoPanel;
         else if (starts_with(t, "nack:") && parse_range(t.substr(5), s.nack_first, s.nack_last))
             s.fail = Settings::Fail::Nack;
         else
-            return bad("OSTREL_SIM_FAIL", t, "init, i2c-begin, no-panel, nack:N or nack:N-M (I2C writes from 1)");
+            return bad("OSTREL_SIM_FAIL", t, "init, i2c-begin, spi-begin, no-panel, nack:N or nack:N-M (I2C writes from 1)");
     }
     if (const char *v = lookup("OSTREL_SIM_SIGINT_AT")) {
         std::string_view t = v;

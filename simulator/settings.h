@@ -12,7 +12,8 @@ namespace sim {
 struct Settings {
     enum class Clock { Real, Virtual };
     enum class View { Tty, None };
-    enum class Fail { None, Init, I2cBegin, NoPanel, Nack };
+    enum class Panel { I2c, Spi }; // the bus the module's straps choose
+    enum class Fail { None, Init, I2cBegin, SpiBegin, NoPanel, Nack };
     // A SIGINT raised by the board at a chosen moment (tests): as board call
     // number N begins, right after picture N has settled, or once the board's
     // clock reaches N ms.
@@ -26,6 +27,7 @@ struct Settings {
     std::string frames;       // directory for numbered pictures, or empty
     bool stats = false;
     View view = View::None;
+    Panel panel = Panel::I2c;
     Fail fail = Fail::None;
     uint64_t nack_first = 0, nack_last = 0; // Fail::Nack: I2C writes N to M since start-up, from 1
     SigintAt sigint = SigintAt::Never;

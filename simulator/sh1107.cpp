@@ -52,6 +52,16 @@ bool Sh1107::write(std::span<const uint8_t> bytes)
     return true;
 }
 
+void Sh1107::serial_byte(uint8_t byte, bool is_data)
+{
+    if (reset_held_)
+        return;
+    if (is_data)
+        data(byte);
+    else
+        command(byte);
+}
+
 bool Sh1107::take_data_written()
 {
     const bool written = data_written_;

@@ -1,5 +1,6 @@
-// Model of the SH1107 controller as wired on the module, seen from its I2C
-// side: control-byte protocol, command set, display RAM, reset, and the glass.
+// Model of the SH1107 controller as wired on the module: the I2C side's
+// control-byte protocol, the serial (SPI) side's bytes, command set, display
+// RAM, reset, and the glass.
 //
 // Naming follows the controller's datasheet: the page and bit of a RAM byte
 // select the segment, the column address is what a common line shows.
@@ -55,6 +56,10 @@ public:
     // One write transaction addressed to the controller, without the address
     // byte. Returns false (no acknowledge) while held in reset.
     bool write(std::span<const uint8_t> bytes);
+
+    // One byte from the serial interface: display data when data (D/C high),
+    // else a command. Lost while held in reset.
+    void serial_byte(uint8_t byte, bool data);
 
     // True once a display-data byte has landed since the last call.
     bool take_data_written();

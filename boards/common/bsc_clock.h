@@ -28,12 +28,16 @@ constexpr uint32_t kFastestHz = kCoreClockHz / 2;
 static_assert(divider_for(kSlowestHz) <= 0xFFFE && divider_for(kSlowestHz - 1) > 0xFFFE);
 static_assert(divider_for(kFastestHz) == 2 && divider_for(kFastestHz + 1) == 0);
 
+// Whether divider_for(hz) fits the 16 bits and is not 0.
+constexpr bool divider_reaches(uint32_t hz)
+{
+    return hz >= kSlowestHz && hz <= kFastestHz;
+}
+
 // The board call for a board with a BSC master: every rate whose divider fits.
 inline const char *clock_refusal(uint32_t hz)
 {
-    if (hz >= kSlowestHz && hz <= kFastestHz)
-        return nullptr;
-    return "the BSC divider reaches 3815 Hz to 125000000 Hz only";
+    return divider_reaches(hz) ? nullptr : "the BSC divider reaches 3815 Hz to 125000000 Hz only";
 }
 
 } // namespace bsc

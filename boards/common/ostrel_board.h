@@ -16,6 +16,15 @@ extern "C" {
  * as a short text without a line end. hz may be any value, 0 too. */
 const char *ostrel_board_i2c_clock_refusal(uint32_t hz);
 
+/* The same for bcm2835_spi_set_speed_hz(hz) and the SPI0 clock. */
+const char *ostrel_board_spi_clock_refusal(uint32_t hz);
+
+/* Said before bcm2835_init: the bus the panel is wired to, 0 I2C, 1 SPI. A
+ * board whose start-up opens the bus's device (the Linux board) opens that
+ * one, and leaves the SPI chip select to its kernel driver; the bcm2835
+ * library starts every peripheral at once and need not know. */
+void ostrel_board_panel_bus(uint8_t spi);
+
 #ifdef __cplusplus
 }
 #endif

@@ -23,6 +23,13 @@ typedef enum {
     BCM2835_I2C_REASON_ERROR_DATA = 0x04,
 } bcm2835I2CReasonCodes;
 
+typedef enum {
+    BCM2835_SPI_CS0 = 0,
+    BCM2835_SPI_CS1 = 1,
+    BCM2835_SPI_CS2 = 2,
+    BCM2835_SPI_CS_NONE = 3,
+} bcm2835SPIChipSelect;
+
 int bcm2835_init(void);
 int bcm2835_close(void);
 void bcm2835_gpio_fsel(uint8_t pin, uint8_t mode);
@@ -37,6 +44,10 @@ uint8_t bcm2835_i2c_write(const char *buf, uint32_t len);
 void bcm2835_i2c_set_baudrate(uint32_t baudrate);
 void bcm2835_i2c_setClockDivider(uint16_t divider);
 void bcm2835_i2c_end(void);
+int bcm2835_spi_begin(void);
+void bcm2835_spi_set_speed_hz(uint32_t speed_hz);
+void bcm2835_spi_chipSelect(uint8_t cs);
+void bcm2835_spi_writenb(const char *buf, uint32_t len);
 uint8_t bcm2835_spi_transfer(uint8_t value);
 void bcm2835_spi_transfernb(char *tbuf, char *rbuf, uint32_t len);
 void bcm2835_spi_end(void);

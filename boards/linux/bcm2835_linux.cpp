@@ -9,6 +9,7 @@
 // OSTREL_GPIO_CHIP (see linux_gpio.h).
 #include <bcm2835.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,8 @@
 #include <memory>
 #include <string>
 #include <sys/ioctl.h>
+#include <unistd.h>
+#include <vector>
 
 #include "dev_hardware_SPI.h"
 #include "dev_hardware_i2c.h"
@@ -33,6 +36,11 @@ struct Board {
     std::unique_ptr<linux_board::GpioLines> gpio;
     bool i2c_open = false;
     bool spi_open = false;
+    // The panel on SPI: start-up opens spidev instead of i2c-dev, and the
+    // chip select is the kernel's (spidev asserts CE0, GPIO 8, around each
+    // transfer, the framing the device layer asks for).
+    bool panel_on_spi = false;
+    bool told_transfer_failed = false;
 };
 
 Board board;
@@ -44,6 +52,7 @@ const char *device(const char *variable, const char *fallback)
 }
 
 const char *i2c_device() { return device("OSTREL_I2C_DEVICE", "/dev/i2c-1"); }
+const char *spi_device() { return device("OSTREL_SPI_DEVICE", "/dev/spidev0.0"); }
 
 std::string hex(uint8_t address)
 {
@@ -57,13 +66,17 @@ void say(const std::string &line)
     fprintf(stderr, "linux board: %s\n", line.c_str());
 }
 
-std::string i2c_advice(int error)
+// What to do when a bus's device cannot be opened. bus: as raspi-config
+// names it; group: the one owning the device; dtparam: what enables it.
+std::string advice(const char *path, int error, const char *bus, const char *group, const char *dtparam)
 {
-    std::string line = std::string(i2c_device()) + ": " + std::strerror(error);
+    std::string line = std::string(path) + ": " + std::strerror(error);
     if (error == ENOENT)
-        line += ": enable I2C (sudo raspi-config, Interface Options, I2C; or dtparam=i2c_arm=on in config.txt) and reboot";
+        line += std::string(": enable ") + bus + " (sudo raspi-config, Interface Options, " + bus + "; or " + dtparam +
+                " in config.txt) and reboot";
     else if (error == EACCES || error == EPERM)
-        line += ": add yourself to the i2c group (sudo adduser $USER i2c) and log in again";
+        line += std::string(": add yourself to the ") + group + " group (sudo adduser $USER " + group +
+                ") and log in again";
     return line;
 }
 
@@ -71,12 +84,35 @@ bool open_i2c()
 {
     const int fd = open(i2c_device(), O_RDWR);
     if (fd < 0) {
-        say(i2c_advice(errno));
+        say(advice(i2c_device(), errno, "I2C", "i2c", "dtparam=i2c_arm=on"));
         return false;
     }
     hardware_i2c.fd = fd;
     board.i2c_open = true;
     return true;
+}
+
+// The back-end ends the process when it cannot open the device; asked
+// first, the board says what to do instead.
+bool open_spi_or_say()
+{
+    if (board.spi_open)
+        return true;
+    const int fd = open(spi_device(), O_RDWR);
+    if (fd < 0) {
+        say(advice(spi_device(), errno, "SPI", "spi", "dtparam=spi=on"));
+        return false;
+    }
+    close(fd);
+    DEV_HARDWARE_SPI_begin(spi_device());
+    board.spi_open = true;
+    return true;
+}
+
+// GPIO 8 is the kernel's chip select while the panel is on SPI.
+bool kernels_pin(uint8_t pin)
+{
+    return board.panel_on_spi && pin == 8;
 }
 
 void close_i2c()
@@ -89,7 +125,7 @@ void close_i2c()
 void open_spi()
 {
     if (!board.spi_open)
-        DEV_HARDWARE_SPI_begin(device("OSTREL_SPI_DEVICE", "/dev/spidev0.0"));
+        DEV_HARDWARE_SPI_begin(spi_device());
     board.spi_open = true;
 }
 
@@ -97,17 +133,24 @@ void open_spi()
 
 extern "C" {
 
-// Opens the I2C bus and the GPIO device; 0, after one line on standard error
-// saying what to do, when either is missing.
+void ostrel_board_panel_bus(uint8_t spi)
+{
+    board.panel_on_spi = spi != 0;
+}
+
+// Opens the panel's bus (I2C, or SPI once told so) and the GPIO device; 0,
+// after one line on standard error saying what to do, when either is missing.
 int bcm2835_init(void)
 {
-    if (!open_i2c())
+    board.told_transfer_failed = false;
+    if (!(board.panel_on_spi ? open_spi_or_say() : open_i2c()))
         return 0;
     std::string error;
     board.gpio = linux_board::open_gpio(error);
     if (!board.gpio) {
         say(error);
         close_i2c();
+        bcm2835_spi_end();
         return 0;
     }
     return 1;
@@ -125,18 +168,21 @@ int bcm2835_close(void)
 void bcm2835_gpio_fsel(uint8_t pin, uint8_t mode)
 {
     std::string why;
-    if (board.gpio && !board.gpio->set_mode(pin, mode == BCM2835_GPIO_FSEL_OUTP, why))
+    if (board.gpio && !kernels_pin(pin) && !board.gpio->set_mode(pin, mode == BCM2835_GPIO_FSEL_OUTP, why))
         say("GPIO " + std::to_string(pin) + " cannot be used: " + why);
 }
 
 void bcm2835_gpio_write(uint8_t pin, uint8_t on)
 {
-    if (board.gpio)
+    if (board.gpio && !kernels_pin(pin))
         board.gpio->write(pin, on != 0);
 }
 
+// The kernel's chip select idles high between transfers.
 uint8_t bcm2835_gpio_lev(uint8_t pin)
 {
+    if (kernels_pin(pin))
+        return 1;
     return board.gpio ? static_cast<uint8_t>(board.gpio->read(pin)) : 0;
 }
 
@@ -188,6 +234,39 @@ void bcm2835_i2c_end(void)
     close_i2c();
 }
 
+int bcm2835_spi_begin(void)
+{
+    return open_spi_or_say();
+}
+
+void bcm2835_spi_set_speed_hz(uint32_t speed_hz)
+{
+    open_spi();
+    if (DEV_HARDWARE_SPI_setSpeed(speed_hz) < 0)
+        say(std::string(spi_device()) + ": the clock cannot be set to " + std::to_string(speed_hz) +
+            " Hz: " + std::strerror(errno));
+}
+
+// spidev frames every transfer with its own chip select (see Board).
+void bcm2835_spi_chipSelect(uint8_t) {}
+
+// In pieces of spidev's default buffer size; the controller takes each byte
+// by itself, so a chip select released between pieces loses nothing.
+void bcm2835_spi_writenb(const char *buf, uint32_t len)
+{
+    constexpr uint32_t kPiece = 4096;
+    open_spi();
+    std::vector<uint8_t> piece;
+    for (uint32_t at = 0; at < len; at += kPiece) {
+        piece.assign(buf + at, buf + std::min(len, at + kPiece));
+        if (DEV_HARDWARE_SPI_Transfer(piece.data(), static_cast<uint32_t>(piece.size())) < 0 &&
+            !board.told_transfer_failed) {
+            board.told_transfer_failed = true;
+            say(std::string(spi_device()) + ": a transfer failed: " + std::strerror(errno));
+        }
+    }
+}
+
 uint8_t bcm2835_spi_transfer(uint8_t value)
 {
     open_spi();
@@ -213,6 +292,13 @@ void bcm2835_spi_end(void)
         for (int pin = 7; pin <= 11; pin++)
             if (board.gpio->holds(pin))
                 board.gpio->set_mode(pin, false, why);
+}
+
+// spidev takes any clock but 0 and runs at the fastest the controller
+// reaches that is not above it.
+const char *ostrel_board_spi_clock_refusal(uint32_t hz)
+{
+    return hz == 0 ? "spidev takes no clock of 0 Hz" : nullptr;
 }
 
 // The kernel sets the bus clock from the device tree at boot; this board can

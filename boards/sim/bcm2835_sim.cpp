@@ -4,6 +4,7 @@
 #include "board.h"
 #include "bsc_clock.h"
 #include "ostrel_board.h"
+#include "spi_clock.h"
 
 using sim::Board;
 
@@ -23,11 +24,19 @@ uint8_t bcm2835_i2c_write(const char *buf, uint32_t len) { return Board::instanc
 void bcm2835_i2c_set_baudrate(uint32_t baudrate) { Board::instance().i2c_set_baudrate(baudrate); }
 void bcm2835_i2c_setClockDivider(uint16_t divider) { Board::instance().i2c_set_divider(divider); }
 void bcm2835_i2c_end(void) { Board::instance().i2c_end(); }
+int bcm2835_spi_begin(void) { return Board::instance().spi_begin(); }
+void bcm2835_spi_set_speed_hz(uint32_t speed_hz) { Board::instance().spi_set_speed(speed_hz); }
+void bcm2835_spi_chipSelect(uint8_t cs) { Board::instance().spi_chip_select(cs); }
+void bcm2835_spi_writenb(const char *buf, uint32_t len) { Board::instance().spi_writenb(buf, len); }
 uint8_t bcm2835_spi_transfer(uint8_t value) { return Board::instance().spi_transfer(value); }
 void bcm2835_spi_transfernb(char *tbuf, char *rbuf, uint32_t len) { Board::instance().spi_transfernb(tbuf, rbuf, len); }
 void bcm2835_spi_end(void) { Board::instance().spi_end(); }
 
-// The simulated BSC master sets its clock as the real one does.
+// The simulated BSC and SPI0 masters set their clocks as the real ones do.
 const char *ostrel_board_i2c_clock_refusal(uint32_t hz) { return bsc::clock_refusal(hz); }
+const char *ostrel_board_spi_clock_refusal(uint32_t hz) { return spi0::clock_refusal(hz); }
+
+// Which bus the module listens on is its straps' business (OSTREL_SIM_PANEL).
+void ostrel_board_panel_bus(uint8_t) {}
 
 } // extern "C"

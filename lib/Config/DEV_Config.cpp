@@ -20,6 +20,13 @@ volatile std::sig_atomic_t stop_requested = 0;
 bool told_no_answer = false;
 uint64_t i2c_bit_times = 0;
 
+uint8_t panel_bus = DEV_BUS_I2C;
+// On SPI the layer alone drives D/C, so it knows its level without asking.
+uint8_t spi_dc = 0;
+
+// The rate other drivers of this controller run its SPI at.
+constexpr uint32_t kSpiDefaultHz = 4000000;
+
 uint8_t i2c_write(const char *buf, uint32_t len)
 {
     i2c_bit_times += 1 + 9 * (1 + static_cast<uint64_t>(len)) + 1;
@@ -39,35 +46,90 @@ void DEV_GPIO_Init()
     DEV_GPIO_Mode(OLED_DC, 1);
 }
 
+// Both start-ups: the library, and the line that says whether it started.
+bool start_library(uint8_t bus)
+{
+    panel_bus = bus;
+    ostrel_board_panel_bus(bus == DEV_BUS_SPI);
+    if (!bcm2835_init()) {
+        printf("bcm2835 init failed  !!! \r\n");
+        return false;
+    }
+    printf("bcm2835 init success !!! \r\n");
+    return true;
+}
+
+// Without the bus controller nothing can reach the panel; addressing it
+// anyway would only fail later without a word.
+uint8_t unreachable(const char *bus)
+{
+    fprintf(stderr, "the %s controller cannot be reached: run as root (sudo)\n", bus);
+    bcm2835_close();
+    return 1;
+}
+
+uint8_t opened()
+{
+    told_no_answer = false;
+    i2c_bit_times = 0;
+    module_open = true;
+    return 0;
+}
+
+uint8_t set_clock(const char *bus, uint32_t hz, const char *refusal, void (*set)(uint32_t))
+{
+    // Asked first: the library would divide by a rate of 0 and truncate the
+    // divider of a slow one.
+    if (refusal) {
+        fprintf(stderr, "the %s clock cannot be set to %u Hz: %s\n", bus, static_cast<unsigned>(hz), refusal);
+        return 1;
+    }
+    set(hz);
+    return 0;
+}
+
 } // namespace
 
 extern "C" {
 
 uint8_t DEV_ModuleInit(void)
 {
-    if (!bcm2835_init()) {
-        printf("bcm2835 init failed  !!! \r\n");
+    if (!start_library(DEV_BUS_I2C))
         return 1;
-    }
-    printf("bcm2835 init success !!! \r\n");
 
     DEV_GPIO_Init();
     DEV_Digital_Write(OLED_DC, 0);
     DEV_Digital_Write(OLED_CS, 0);
 
     printf("USE_IIC\r\n");
-    if (!bcm2835_i2c_begin()) {
-        // Without the BSC controller nothing can reach the panel; addressing
-        // it anyway would only fail later without a word.
-        fprintf(stderr, "the I2C controller cannot be reached: run as root (sudo)\n");
-        bcm2835_close();
-        return 1;
-    }
+    if (!bcm2835_i2c_begin())
+        return unreachable("I2C");
     bcm2835_i2c_setSlaveAddress(OLED_I2C_ADDRESS);
-    told_no_answer = false;
-    i2c_bit_times = 0;
-    module_open = true;
-    return 0;
+    return opened();
+}
+
+uint8_t DEV_ModuleInit_SPI(void)
+{
+    if (!start_library(DEV_BUS_SPI))
+        return 1;
+
+    // Deselected before it becomes an output: no byte is taken until a write.
+    DEV_Digital_Write(OLED_CS, 1);
+    DEV_GPIO_Init();
+    DEV_Digital_Write(OLED_DC, 0);
+    spi_dc = 0;
+
+    printf("USE_SPI\r\n");
+    if (!bcm2835_spi_begin())
+        return unreachable("SPI");
+    // The master would assert CE0 for each transfer; the layer frames its
+    // writes itself, so GPIO 8, which bcm2835_spi_begin gave to the master,
+    // is its output again. Mode 0 and the most significant bit first are how
+    // bcm2835_spi_begin leaves the master.
+    bcm2835_spi_chipSelect(BCM2835_SPI_CS_NONE);
+    DEV_GPIO_Mode(OLED_CS, 1);
+    bcm2835_spi_set_speed_hz(kSpiDefaultHz);
+    return opened();
 }
 
 void DEV_ModuleExit(void)
@@ -78,6 +140,11 @@ void DEV_ModuleExit(void)
     bcm2835_spi_end();
     bcm2835_i2c_end();
     bcm2835_close();
+}
+
+uint8_t DEV_Panel_Bus(void)
+{
+    return panel_bus;
 }
 
 void DEV_Digital_Write(uint16_t Pin, uint8_t Value)
@@ -128,19 +195,33 @@ uint8_t DEV_I2C_Write_nByte(const uint8_t *pData, uint32_t Len)
 
 uint8_t DEV_I2C_Set_Baudrate(uint32_t Hz)
 {
-    // Asked first: the library would divide by a rate of 0 and truncate the
-    // divider of a slow one.
-    if (const char *why = ostrel_board_i2c_clock_refusal(Hz)) {
-        fprintf(stderr, "the I2C clock cannot be set to %u Hz: %s\n", static_cast<unsigned>(Hz), why);
-        return 1;
-    }
-    bcm2835_i2c_set_baudrate(Hz);
-    return 0;
+    return set_clock("I2C", Hz, ostrel_board_i2c_clock_refusal(Hz), bcm2835_i2c_set_baudrate);
 }
 
 uint64_t DEV_I2C_Bit_Times(void)
 {
     return i2c_bit_times;
+}
+
+uint8_t DEV_SPI_Set_Speed(uint32_t Hz)
+{
+    return set_clock("SPI", Hz, ostrel_board_spi_clock_refusal(Hz), bcm2835_spi_set_speed_hz);
+}
+
+void DEV_SPI_Write_DC(const uint8_t *pData, uint32_t Len, uint8_t DC)
+{
+    if (Len == 0)
+        return;
+    // The controller samples D/C at the last clock of each byte; changed
+    // while no byte is on the way, it holds for the whole write.
+    const uint8_t level = DC ? 1 : 0;
+    if (level != spi_dc) {
+        DEV_Digital_Write(OLED_DC, level);
+        spi_dc = level;
+    }
+    DEV_Digital_Write(OLED_CS, 0);
+    bcm2835_spi_writenb(reinterpret_cast<const char *>(pData), Len);
+    DEV_Digital_Write(OLED_CS, 1);
 }
 
 void DEV_SPI_WriteByte(uint8_t Value)

@@ -5,8 +5,9 @@
  * peripherals, GPIO, delays and a clock, the panel's I2C writes and the bus
  * clock, and SPI writes. Everything goes through the bcm2835 calls; which
  * board answers them (real library, simulated board, Linux devices) is chosen
- * at build time. Every call but DEV_ModuleInit and DEV_ModuleExit needs a
- * successful DEV_ModuleInit first.
+ * at build time. The module is wired to I2C (DEV_ModuleInit) or, strapped for
+ * it, to 4-wire SPI (DEV_ModuleInit_SPI). Every call but the two start-ups and
+ * DEV_ModuleExit needs a successful start-up first.
  */
 #ifndef OSTREL_DEV_CONFIG_H
 #define OSTREL_DEV_CONFIG_H
@@ -29,9 +30,21 @@ extern "C" {
  * Returns 0 on success, 1 on failure (a line on the console says why). */
 uint8_t DEV_ModuleInit(void);
 
+/* Starts the hardware for the module on 4-wire SPI: library, control pins,
+ * the SPI0 master (mode 0, most significant bit first, 4 MHz). The layer
+ * drives CS (GPIO 8: high, low around each of its writes), D/C (GPIO 25) and
+ * RST (GPIO 27) itself; the master's own chip select is not used.
+ * Returns 0 on success, 1 on failure (a line on the console says why). */
+uint8_t DEV_ModuleInit_SPI(void);
+
 /* Releases the hardware: SPI and I2C pins back to inputs, library closed.
  * Does nothing while the layer is not open. */
 void DEV_ModuleExit(void);
+
+/* The bus of the last start-up: DEV_BUS_I2C (also before any) or DEV_BUS_SPI. */
+#define DEV_BUS_I2C 0
+#define DEV_BUS_SPI 1
+uint8_t DEV_Panel_Bus(void);
 
 /* Drives Pin low for Value 0, high for any other Value. */
 void DEV_Digital_Write(uint16_t Pin, uint8_t Value);
@@ -79,6 +92,18 @@ uint8_t DEV_I2C_Set_Baudrate(uint32_t Hz);
  * the address and every byte with its acknowledge bit, stop). Divided by the
  * bus clock this is the time the bus was busy. */
 uint64_t DEV_I2C_Bit_Times(void);
+
+/* Sets the SPI clock to Hz; applies from the next write. Returns 0 when the
+ * bus now runs at about Hz (the bcm2835 board: 4032258 Hz for 4000000, any
+ * rate from 3815 Hz to 125 MHz), 1 when this board cannot set it, after one
+ * line on standard error saying why. */
+uint8_t DEV_SPI_Set_Speed(uint32_t Hz);
+
+/* One write of Len bytes to the panel on SPI, command bytes (DC 0) or display
+ * data (DC non-zero): D/C driven to that level when it is not there already,
+ * CS low, the bytes, CS high. Nothing is echoed, and nothing comes back: over
+ * SPI a write cannot be refused. Nothing happens for Len 0. */
+void DEV_SPI_Write_DC(const uint8_t *pData, uint32_t Len, uint8_t DC);
 
 /* Exchanges one byte on the SPI0 master; the byte received is dropped. */
 void DEV_SPI_WriteByte(uint8_t Value);

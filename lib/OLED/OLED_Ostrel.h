@@ -1,13 +1,17 @@
 /*
- * Driver of the 128 x 128 monochrome OLED panel (SH1107 controller on I2C).
+ * Driver of the 128 x 128 monochrome OLED panel (SH1107 controller), on the
+ * bus the device layer was started for: I2C (DEV_ModuleInit) or 4-wire SPI
+ * (DEV_ModuleInit_SPI). Every function works on either, with the same glass;
+ * the bit times below are those of I2C.
  *
- * OLED_Ostrel_Init, _Clear and _Display send every byte as its own two-byte
- * I2C write and report nothing (66,845 bit times a frame). The fast path
- * beside them sends a page per transaction (_Display_Burst, 19,513 bit times
- * a frame) or only what changed (_Display_Delta), and reports whether the
- * panel acknowledged: functions returning uint8_t give 0 when every
- * transaction was acknowledged, 1 when one was not, and then send nothing
- * more (a panel that does not answer is likely gone).
+ * OLED_Ostrel_Init, _Clear and _Display send every byte as its own write
+ * (on I2C a two-byte transaction: 66,845 bit times a frame) and report
+ * nothing. The fast path beside them sends a page per transaction
+ * (_Display_Burst, 19,513 bit times a frame) or only what changed
+ * (_Display_Delta), and reports whether the panel acknowledged: functions
+ * returning uint8_t give 0 when every transaction was acknowledged, 1 when
+ * one was not, and then send nothing more (a panel that does not answer is
+ * likely gone). Over SPI nothing is acknowledged or refused: they give 0.
  */
 #ifndef OSTREL_OLED_OSTREL_H
 #define OSTREL_OLED_OSTREL_H

@@ -71,10 +71,15 @@ private:
 
 } // namespace
 
-Transport &transport()
+Transport &i2c_transport()
 {
     static I2cTransport i2c;
     return i2c;
+}
+
+Transport &transport()
+{
+    return DEV_Panel_Bus() == DEV_BUS_SPI ? spi_transport() : i2c_transport();
 }
 
 } // namespace oled

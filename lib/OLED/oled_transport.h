@@ -31,4 +31,8 @@ public:
 // The transport of the bus the device layer opened.
 Transport &transport();
 
+// The transports of each bus.
+Transport &i2c_transport();
+Transport &spi_transport();
+
 } // namespace oled
