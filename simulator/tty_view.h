@@ -22,8 +22,9 @@ public:
     // Gives the whole terminal back to the program's output.
     void finish();
 
+    struct State; // its signal handler reaches it too
+
 private:
-    struct State;
     std::unique_ptr<State> state_;
 };
 

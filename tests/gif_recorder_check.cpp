@@ -1,0 +1,228 @@
+// The GIF recording, decoded back with giflib frame by frame.
+#include "gif_recorder.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "run_process.h"
+
+using sim::Glass;
+using sim::GifRecorder;
+
+namespace {
+
+constexpr uint64_t kMs = 1000000;
+
+struct Frame {
+    Glass glass; // the screen after this frame, one sample per glass pixel
+    int delay_cs = 0;
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+struct Decoded {
+    int width = 0, height = 0;
+    bool loops = false;
+    bool white_on_black = false;
+    bool cells_even = true; // every scale x scale cell of one colour
+    std::vector<Frame> frames;
+};
+
+Decoded decode(const std::string &path, int scale)
+{
+    Decoded d;
+    int err = 0;
+    GifFileType *gif = DGifOpenFileName(path.c_str(), &err);
+    if (!gif) {
+        ADD_FAILURE() << path << ": " << GifErrorString(err);
+        return d;
+    }
+    if (DGifSlurp(gif) != GIF_OK) {
+        ADD_FAILURE() << path << ": " << GifErrorString(gif->Error);
+        DGifCloseFile(gif, &err);
+        return d;
+    }
+    d.width = gif->SWidth;
+    d.height = gif->SHeight;
+    const ColorMapObject *map = gif->SColorMap;
+    d.white_on_black = map && map->ColorCount == 2 && map->Colors[0].Red == 0 && map->Colors[0].Green == 0 &&
+                       map->Colors[0].Blue == 0 && map->Colors[1].Red == 255 && map->Colors[1].Green == 255 &&
+                       map->Colors[1].Blue == 255;
+    std::vector<uint8_t> screen(static_cast<size_t>(d.width * d.height));
+    for (int i = 0; i < gif->ImageCount; i++) {
+        const SavedImage &image = gif->SavedImages[i];
+        for (int e = 0; e + 1 < image.ExtensionBlockCount; e++) {
+            const ExtensionBlock &b = image.ExtensionBlocks[e], &next = image.ExtensionBlocks[e + 1];
+            if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
+                memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0 && next.ByteCount == 3 && next.Bytes[0] == 1 &&
+                next.Bytes[1] == 0 && next.Bytes[2] == 0)
+                d.loops = true;
+        }
+        GraphicsControlBlock gcb{};
+        EXPECT_EQ(DGifSavedExtensionToGCB(gif, i, &gcb), GIF_OK) << "frame " << i;
+        EXPECT_EQ(gcb.DisposalMode, DISPOSE_DO_NOT) << "frame " << i;
+        const GifImageDesc &desc = image.ImageDesc;
+        for (int y = 0; y < desc.Height; y++)
+            for (int x = 0; x < desc.Width; x++)
+                screen[static_cast<size_t>((desc.Top + y) * d.width + desc.Left + x)] =
+                    image.RasterBits[y * desc.Width + x];
+        Frame f;
+        f.delay_cs = gcb.DelayTime;
+        f.left = desc.Left;
+        f.top = desc.Top;
+        f.width = desc.Width;
+        f.height = desc.Height;
+        for (int y = 0; y < d.height; y++)
+            for (int x = 0; x < d.width; x++)
+                if (screen[static_cast<size_t>(y * d.width + x)] !=
+                    screen[static_cast<size_t>((y / scale * scale) * d.width + x / scale * scale)])
+                    d.cells_even = false;
+        for (int y = 0; y < Glass::kSize; y++)
+            for (int x = 0; x < Glass::kSize; x++)
+                f.glass.lit[static_cast<size_t>(y * Glass::kSize + x)] =
+                    screen[static_cast<size_t>(y * scale * d.width + x * scale)];
+        d.frames.push_back(f);
+    }
+    DGifCloseFile(gif, &err);
+    return d;
+}
+
+Glass box(int x0, int y0, int x1, int y1, const Glass &base = Glass{})
+{
+    Glass g = base;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            g.lit[static_cast<size_t>(y * Glass::kSize + x)] = 1;
+    return g;
+}
+
+std::vector<std::string> names_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+TEST(GifRecorderTest, EachPictureShownUntilTheNextOneChangesOnlyWhatChanged)
+{
+    const std::string dir = scratch_dir("gif");
+    const std::string path = dir + "/run.gif";
+    const Glass a = box(10, 20, 50, 30);
+    const Glass b = box(60, 70, 64, 75, a);
+    const Glass c = box(0, 0, 128, 128);
+    const Glass d = box(0, 100, 128, 128);
+    {
+        GifRecorder gif(path, 2);
+        gif.picture(a, 100 * kMs);
+        gif.picture(b, 800 * kMs);
+        gif.picture(b, 900 * kMs); // the same picture again changes nothing
+        gif.picture(c, 1000 * kMs);
+        gif.picture(d, 1005 * kMs); // c was shown too briefly to keep
+        EXPECT_EQ(names_in(dir).size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(path)) << "in place only when complete";
+        gif.finish(2500 * kMs);
+        EXPECT_EQ(gif.error(), 0);
+    }
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"run.gif"});
+    const Decoded r = decode(path, 2);
+    EXPECT_EQ(r.width, 256);
+    EXPECT_EQ(r.height, 256);
+    EXPECT_TRUE(r.loops);
+    EXPECT_TRUE(r.white_on_black);
+    EXPECT_TRUE(r.cells_even);
+    ASSERT_EQ(r.frames.size(), 3u);
+    const Glass want[] = {a, b, d};
+    const int delays[] = {70, 20, 150};
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(r.frames[i].glass.lit, want[i].lit) << "frame " << i;
+        EXPECT_EQ(r.frames[i].delay_cs, delays[i]) << "frame " << i;
+    }
+    // The whole screen first, then the rectangles that changed.
+    EXPECT_EQ((std::vector<int>{r.frames[0].left, r.frames[0].top, r.frames[0].width, r.frames[0].height}),
+              (std::vector<int>{0, 0, 256, 256}));
+    EXPECT_EQ((std::vector<int>{r.frames[1].left, r.frames[1].top, r.frames[1].width, r.frames[1].height}),
+              (std::vector<int>{120, 140, 8, 10}));
+    EXPECT_EQ((std::vector<int>{r.frames[2].left, r.frames[2].top, r.frames[2].width, r.frames[2].height}),
+              (std::vector<int>{0, 40, 256, 216}));
+}
+
+TEST(GifRecorderTest, DurationsBeyondOneFrameFieldAndEmptyRecordings)
+{
+    const std::string dir = scratch_dir("long");
+    const Glass a = box(1, 2, 3, 4);
+    {
+        GifRecorder gif(dir + "/long.gif", 1);
+        gif.picture(a, 0);
+        gif.finish(700000 * kMs); // 70000 cs: more than 16 bits hold
+    }
+    Decoded r = decode(dir + "/long.gif", 1);
+    ASSERT_EQ(r.frames.size(), 2u);
+    EXPECT_EQ(r.frames[0].delay_cs, 65535);
+    EXPECT_EQ(r.frames[1].delay_cs, 70000 - 65535);
+    EXPECT_EQ(r.frames[1].width * r.frames[1].height, 1);
+    EXPECT_EQ(r.frames[1].glass.lit, a.lit);
+
+    {
+        GifRecorder gif(dir + "/empty.gif", 3);
+        gif.finish(5 * kMs);
+    }
+    r = decode(dir + "/empty.gif", 3);
+    ASSERT_EQ(r.frames.size(), 1u);
+    EXPECT_EQ(r.frames[0].glass.lit, Glass{}.lit);
+    EXPECT_EQ(r.frames[0].delay_cs, 2);
+}
+
+TEST(GifRecorderTest, CloseLeavesACompleteRecordingThatGoesOn)
+{
+    const std::string dir = scratch_dir("close");
+    const std::string path = dir + "/run.gif";
+    const Glass a = box(0, 0, 8, 8), b = box(8, 8, 16, 16), c = box(100, 0, 128, 8);
+    GifRecorder gif(path, 1);
+    gif.picture(a, 0);
+    gif.picture(b, 1000 * kMs);
+    gif.close(1500 * kMs);
+    Decoded r = decode(path, 1);
+    ASSERT_EQ(r.frames.size(), 2u);
+    EXPECT_EQ(r.frames[1].glass.lit, b.lit);
+    EXPECT_EQ(r.frames[1].delay_cs, 50);
+
+    gif.picture(c, 2000 * kMs);
+    gif.finish(3000 * kMs);
+    EXPECT_EQ(gif.error(), 0);
+    r = decode(path, 1);
+    ASSERT_EQ(r.frames.size(), 3u);
+    EXPECT_EQ(r.frames[1].delay_cs, 100) << "b was shown on until c came";
+    EXPECT_EQ(r.frames[2].glass.lit, c.lit);
+    EXPECT_EQ(r.frames[2].delay_cs, 100);
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"run.gif"});
+}
+
+TEST(GifRecorderTest, FailuresGiveTheSystemsReason)
+{
+    const std::string dir = scratch_dir("fail");
+    const struct {
+        std::string path;
+        int err;
+    } cases[] = {
+        {"/dev/full", ENOSPC},
+        {dir + "/missing/run.gif", ENOENT},
+        {dir, EISDIR},
+    };
+    for (const auto &c : cases) {
+        GifRecorder gif(c.path, 4);
+        gif.picture(box(0, 0, 128, 128), 0);
+        gif.close(10 * kMs);
+        gif.finish(20 * kMs);
+        EXPECT_EQ(gif.error(), c.err) << c.path << ": " << strerror(gif.error());
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
