@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "run_process.h"
+#include "write_failures.h"
 
 using sim::Glass;
 using sim::GifRecorder;
@@ -213,7 +214,7 @@ TEST(GifRecorderTest, FailuresGiveTheSystemsReason)
         std::string path;
         int err;
     } cases[] = {
-        {"/dev/full", ENOSPC},
+        {full_device(dir), ENOSPC},
         {dir + "/missing/run.gif", ENOENT},
         {dir, EISDIR},
     };
@@ -224,5 +225,5 @@ TEST(GifRecorderTest, FailuresGiveTheSystemsReason)
         gif.finish(20 * kMs);
         EXPECT_EQ(gif.error(), c.err) << c.path << ": " << strerror(gif.error());
     }
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    EXPECT_TRUE(std::filesystem::is_character_file(dir + "/full"));
 }
