@@ -40,6 +40,12 @@ std::string visible_drivers()
     return list;
 }
 
+std::string sdl_failure()
+{
+    const char *why = SDL_GetError();
+    return *why ? why : "SDL gives no reason";
+}
+
 constexpr uint8_t kDark = 0x14; // an unlit pixel: just visible against the gaps
 
 } // namespace
@@ -75,19 +81,23 @@ struct WindowView::State {
     Pixels pixels;
 
     void run();
-    bool open_window(SDL_Window *&window);
+    // Empty, or why there is no window.
+    std::string open_window(SDL_Window *&window);
     void present(SDL_Window *window, const Glass &glass);
     Pixels read(SDL_Window *window);
 };
 
-bool WindowView::State::open_window(SDL_Window *&window)
+std::string WindowView::State::open_window(SDL_Window *&window)
 {
     // The program's signals stay the program's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!getenv("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, visible_drivers().c_str());
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return false;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::string why = sdl_failure();
+        SDL_Quit();
+        return why;
+    }
     // Large enough to see every pixel's shape, small enough to leave room.
     SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);
@@ -96,14 +106,15 @@ bool WindowView::State::open_window(SDL_Window *&window)
     window = SDL_CreateWindow("ostrel: simulated OLED 128 x 128", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                               side, side, 0);
     if (!window || !SDL_GetWindowSurface(window)) {
+        std::string why = sdl_failure();
         if (window)
             SDL_DestroyWindow(window);
         window = nullptr;
         SDL_Quit();
-        return false;
+        return why;
     }
     window_id = SDL_GetWindowID(window);
-    return true;
+    return {};
 }
 
 void WindowView::State::present(SDL_Window *window, const Glass &glass)
@@ -146,15 +157,14 @@ WindowView::Pixels WindowView::State::read(SDL_Window *window)
 void WindowView::State::run()
 {
     SDL_Window *window = nullptr;
-    const bool ok = open_window(window);
+    const std::string why = open_window(window);
     {
         std::lock_guard<std::mutex> lock(mutex);
         started = true;
-        if (!ok)
-            failure = SDL_GetError();
+        failure = why;
     }
     changed.notify_all();
-    if (!ok)
+    if (!window)
         return;
 
     SDL_DisplayMode mode{};

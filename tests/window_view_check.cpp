@@ -1,4 +1,5 @@
-// The window view under SDL's offscreen video driver, its pixels read back.
+// The window view under SDL's dummy video driver (no display needed), its
+// pixels read back.
 #include "window_view.h"
 
 #include <SDL.h>
@@ -26,7 +27,7 @@ class WindowViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
         fake_now = 0;
     }
     void TearDown() override { unsetenv("SDL_VIDEODRIVER"); }
@@ -73,7 +74,7 @@ TEST_F(WindowViewTest, ShowsThePanelPixelByPixelWithGapsBetween)
     WindowView view(clock());
     ASSERT_TRUE(view.is_open());
     const int s = view.scale();
-    ASSERT_GE(s, 3) << "offscreen's 1024 x 768 display is room enough for gaps";
+    ASSERT_GE(s, 3) << "the dummy driver's 1024 x 768 display has room for gaps";
     for (uint8_t contrast : {uint8_t{0xFF}, uint8_t{0x00}}) {
         const Glass g = pattern(contrast ? 1 : 2, contrast);
         view.show(g);
