@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "replacing_file.h"
+#include "write_failure.h"
 
 namespace sim {
 
@@ -45,11 +46,13 @@ Box changed(const Glass &from, const Glass &to)
 } // namespace
 
 struct GifRecorder::State {
+    std::string path;
     int scale;
     std::unique_ptr<ReplacingFile> out; // null once finished
     FILE *sink = nullptr;               // where giflib's bytes go
     GifFileType *gif = nullptr;
     int error = 0;
+    WriteFailure failure;
     Glass shown;      // what the frames written so far add up to
     bool any = false; // whether a frame was written
     Glass pending;    // the latest picture, waiting for its duration
@@ -69,8 +72,10 @@ struct GifRecorder::State {
 
     void fail(int err)
     {
-        if (error == 0)
-            error = err ? err : EIO;
+        if (error)
+            return;
+        error = err ? err : EIO;
+        failure.report(path, error);
     }
 
     // giflib's own failures (memory, or a write already recorded by put).
@@ -81,7 +86,7 @@ struct GifRecorder::State {
         return error == 0;
     }
 
-    void start(const std::string &path)
+    void start()
     {
         out = std::make_unique<ReplacingFile>(path);
         if (!out->file())
@@ -174,8 +179,9 @@ struct GifRecorder::State {
 
 GifRecorder::GifRecorder(const std::string &path, int scale) : state_(std::make_unique<State>())
 {
+    state_->path = path;
     state_->scale = std::max(scale, 1);
-    state_->start(path);
+    state_->start();
 }
 
 GifRecorder::~GifRecorder()
@@ -199,7 +205,7 @@ void GifRecorder::picture(const Glass &glass, uint64_t now_ns)
     s.has_pending = true;
 }
 
-void GifRecorder::close(uint64_t now_ns)
+void GifRecorder::close(const Moment &m)
 {
     State &s = *state_;
     if (s.error || !s.out || s.out->direct())
@@ -212,7 +218,7 @@ void GifRecorder::close(uint64_t now_ns)
     const Glass shown = s.shown;
     const bool any = s.any, has_pending = s.has_pending;
     s.sink = copy.file();
-    s.flush_pending(centiseconds(now_ns));
+    s.flush_pending(centiseconds(m.now_ns));
     s.sink = s.out->file();
     s.shown = shown;
     s.any = any;
@@ -223,13 +229,13 @@ void GifRecorder::close(uint64_t now_ns)
         s.fail(errno);
 }
 
-void GifRecorder::finish(uint64_t now_ns)
+void GifRecorder::exit(const Moment &m, bool)
 {
     State &s = *state_;
     if (!s.out)
         return;
     if (!s.error) {
-        s.flush_pending(centiseconds(now_ns));
+        s.flush_pending(centiseconds(m.now_ns));
         const int result = EGifCloseFile(s.gif, nullptr); // writes the trailer
         s.gif = nullptr;
         if (s.check(result) && !s.out->commit())

@@ -8,28 +8,28 @@
 #include <memory>
 #include <string>
 
-#include "glass.h"
+#include "output.h"
 
 namespace sim {
 
-class GifRecorder {
+class GifRecorder : public Output {
 public:
     // Starts the recording in a temporary file beside path.
     GifRecorder(const std::string &path, int scale);
-    ~GifRecorder();
+    ~GifRecorder() override;
     GifRecorder(const GifRecorder &) = delete;
     GifRecorder &operator=(const GifRecorder &) = delete;
 
-    // A picture that settled at now_ns on the board's clock.
-    void picture(const Glass &glass, uint64_t now_ns);
-    // Puts the recording as it stands at now_ns in place; it goes on.
-    void close(uint64_t now_ns);
-    // Ends the recording at now_ns and puts it in place. A recording in which
-    // no picture settled shows the dark glass.
-    void finish(uint64_t now_ns);
+    bool wants_pictures() const override { return true; }
+    void picture(const Glass &glass, uint64_t now_ns) override;
+    // Puts the recording as it stands in place; it goes on.
+    void close(const Moment &m) override;
+    // Ends the recording and puts it in place. A recording in which no
+    // picture settled shows the dark glass.
+    void exit(const Moment &m, bool changed) override;
 
-    // 0 while everything was written, else the errno of the first failure;
-    // nothing more is written after one.
+    // 0 while everything was written, else the errno of the first failure
+    // (said on standard error); nothing more is written after one.
     int error() const;
 
 private:

@@ -5,15 +5,15 @@
 
 #include <memory>
 
-#include "glass.h"
+#include "output.h"
 
 namespace sim {
 
-class TtyView {
+class TtyView : public Output {
 public:
     // Draws on fd, which must be a terminal.
     explicit TtyView(int fd);
-    ~TtyView();
+    ~TtyView() override;
     TtyView(const TtyView &) = delete;
     TtyView &operator=(const TtyView &) = delete;
 
@@ -21,6 +21,15 @@ public:
     void show(const Glass &glass);
     // Gives the whole terminal back to the program's output.
     void finish();
+
+    bool wants_pictures() const override { return true; }
+    void picture(const Glass &glass, uint64_t) override { show(glass); }
+    void close(const Moment &m) override { show(m.glass); }
+    void exit(const Moment &m, bool) override
+    {
+        show(m.glass);
+        finish();
+    }
 
     struct State; // its signal handler reaches it too
 

@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "glass.h"
+#include "output.h"
 
 namespace sim {
 
-class WindowView {
+class WindowView : public Output {
 public:
     // Monotonic nanoseconds; the refresh pacing reads it (tests pass their own).
     using Clock = std::function<uint64_t()>;
@@ -23,7 +23,7 @@ public:
     // Opens the window. Without a display, says so in one line on standard
     // error and shows nothing; the program runs on as before.
     explicit WindowView(Clock clock = {});
-    ~WindowView();
+    ~WindowView() override;
     WindowView(const WindowView &) = delete;
     WindowView &operator=(const WindowView &) = delete;
 
@@ -31,6 +31,11 @@ public:
     void show(const Glass &glass);
     // Closes the window.
     void finish();
+
+    bool wants_pictures() const override { return true; }
+    void picture(const Glass &glass, uint64_t) override { show(glass); }
+    void close(const Moment &m) override { show(m.glass); }
+    void exit(const Moment &, bool) override { finish(); }
 
     // Back doors for tests.
     struct Pixels {

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "board.h"
 #include "run_process.h"
-#include "write_failures.h"
+#include "write_failure.h"
+#include "failing_places.h"
 
 using sim::Glass;
 using sim::GifRecorder;
@@ -20,6 +22,14 @@ using sim::GifRecorder;
 namespace {
 
 constexpr uint64_t kMs = 1000000;
+
+// The board at time t, as the recorder's close and exit see it.
+sim::Moment at(uint64_t ns)
+{
+    static const Glass glass;
+    static const sim::BusStats stats;
+    return {ns, glass, stats};
+}
 
 struct Frame {
     Glass glass; // the screen after this frame, one sample per glass pixel
@@ -130,7 +140,7 @@ TEST(GifRecorderTest, EachPictureShownUntilTheNextOneChangesOnlyWhatChanged)
         gif.picture(d, 1005 * kMs); // c was shown too briefly to keep
         EXPECT_EQ(names_in(dir).size(), 1u);
         EXPECT_FALSE(std::filesystem::exists(path)) << "in place only when complete";
-        gif.finish(2500 * kMs);
+        gif.exit(at(2500 * kMs), true);
         EXPECT_EQ(gif.error(), 0);
     }
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"run.gif"});
@@ -163,7 +173,7 @@ TEST(GifRecorderTest, DurationsBeyondOneFrameFieldAndEmptyRecordings)
     {
         GifRecorder gif(dir + "/long.gif", 1);
         gif.picture(a, 0);
-        gif.finish(700000 * kMs); // 70000 cs: more than 16 bits hold
+        gif.exit(at(700000 * kMs), true); // 70000 cs: more than 16 bits hold
     }
     Decoded r = decode(dir + "/long.gif", 1);
     ASSERT_EQ(r.frames.size(), 2u);
@@ -174,7 +184,7 @@ TEST(GifRecorderTest, DurationsBeyondOneFrameFieldAndEmptyRecordings)
 
     {
         GifRecorder gif(dir + "/empty.gif", 3);
-        gif.finish(5 * kMs);
+        gif.exit(at(5 * kMs), true);
     }
     r = decode(dir + "/empty.gif", 3);
     ASSERT_EQ(r.frames.size(), 1u);
@@ -190,14 +200,14 @@ TEST(GifRecorderTest, CloseLeavesACompleteRecordingThatGoesOn)
     GifRecorder gif(path, 1);
     gif.picture(a, 0);
     gif.picture(b, 1000 * kMs);
-    gif.close(1500 * kMs);
+    gif.close(at(1500 * kMs));
     Decoded r = decode(path, 1);
     ASSERT_EQ(r.frames.size(), 2u);
     EXPECT_EQ(r.frames[1].glass.lit, b.lit);
     EXPECT_EQ(r.frames[1].delay_cs, 50);
 
     gif.picture(c, 2000 * kMs);
-    gif.finish(3000 * kMs);
+    gif.exit(at(3000 * kMs), true);
     EXPECT_EQ(gif.error(), 0);
     r = decode(path, 1);
     ASSERT_EQ(r.frames.size(), 3u);
@@ -219,11 +229,19 @@ TEST(GifRecorderTest, FailuresGiveTheSystemsReason)
         {dir, EISDIR},
     };
     for (const auto &c : cases) {
-        GifRecorder gif(c.path, 4);
-        gif.picture(box(0, 0, 128, 128), 0);
-        gif.close(10 * kMs);
-        gif.finish(20 * kMs);
-        EXPECT_EQ(gif.error(), c.err) << c.path << ": " << strerror(gif.error());
+        testing::internal::CaptureStderr();
+        {
+            GifRecorder gif(c.path, 4);
+            gif.picture(box(0, 0, 128, 128), 0);
+            gif.close(at(10 * kMs));
+            gif.picture(box(0, 0, 8, 8), 20 * kMs);
+            gif.exit(at(30 * kMs), true);
+            EXPECT_EQ(gif.error(), c.err) << c.path << ": " << strerror(gif.error());
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "sim: cannot write " + c.path + ": " + strerror(c.err) + "\n");
+        EXPECT_TRUE(sim::write_failed());
+        sim::forget_write_failures(); // else this test process would end with status 2
     }
     EXPECT_TRUE(std::filesystem::is_character_file(dir + "/full"));
 }

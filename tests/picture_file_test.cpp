@@ -11,7 +11,7 @@
 
 #include "probe_pictures.h"
 #include "run_process.h"
-#include "write_failures.h"
+#include "failing_places.h"
 
 using sim::Glass;
 
