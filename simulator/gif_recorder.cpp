@@ -205,6 +205,12 @@ void GifRecorder::picture(const Glass &glass, uint64_t now_ns)
     s.has_pending = true;
 }
 
+void GifRecorder::paused(const Glass &glass, uint64_t now_ns)
+{
+    if (state_->has_pending)
+        picture(glass, now_ns);
+}
+
 void GifRecorder::close(const Moment &m)
 {
     State &s = *state_;

@@ -22,6 +22,9 @@ public:
 
     bool wants_pictures() const override { return true; }
     void picture(const Glass &glass, uint64_t now_ns) override;
+    // Commands alone (display off, contrast) change what a person sees too,
+    // once the recording has begun with a settled picture.
+    void paused(const Glass &glass, uint64_t now_ns) override;
     // Puts the recording as it stands in place; it goes on.
     void close(const Moment &m) override;
     // Ends the recording and puts it in place. A recording in which no

@@ -19,6 +19,8 @@ struct Moment {
     uint64_t now_ns; // the board's clock
     const Glass &glass;
     const BusStats &stats;
+    double bus_ms;   // time the I2C bus has taken, at each clock rate in force
+    uint32_t i2c_hz; // the I2C clock in force now; 0: the bus takes no time
 };
 
 class Output {
@@ -34,6 +36,9 @@ public:
     virtual void call(std::string_view /*line*/) {}
     // A picture settled on the glass.
     virtual void picture(const Glass & /*glass*/, uint64_t /*now_ns*/) {}
+    // The program paused with no new display data: commands alone may have
+    // changed the glass (display off, contrast...).
+    virtual void paused(const Glass & /*glass*/, uint64_t /*now_ns*/) {}
     // The program closed the board.
     virtual void close(const Moment & /*m*/) {}
     // The process ends (or the board is powered on afresh). changed: whether

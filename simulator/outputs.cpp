@@ -23,7 +23,7 @@ std::vector<std::unique_ptr<Output>> outputs_for(const Settings &s)
     if (!s.record.empty())
         out.push_back(std::make_unique<GifRecorder>(s.record, s.scale));
     if (s.stats)
-        out.push_back(std::make_unique<StatsLine>(s.i2c_hz));
+        out.push_back(std::make_unique<StatsLine>());
     if (s.view == Settings::View::Tty && isatty(STDERR_FILENO))
         out.push_back(std::make_unique<TtyView>(STDERR_FILENO));
     if (s.view == Settings::View::Window) {

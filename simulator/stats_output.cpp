@@ -10,12 +10,11 @@ namespace sim {
 void StatsLine::say(const Moment &m)
 {
     const BusStats &s = m.stats;
-    const double bus_ms = i2c_hz_ ? static_cast<double>(s.wire_bits) * 1000.0 / i2c_hz_ : 0.0;
     const bool ok = fprintf(stderr,
                             "sim: %llu i2c writes, %llu payload bytes, %llu wire bits, %.1f ms bus time at %u Hz, "
                             "%llu pictures\n",
                             static_cast<unsigned long long>(s.writes), static_cast<unsigned long long>(s.payload_bytes),
-                            static_cast<unsigned long long>(s.wire_bits), bus_ms, i2c_hz_,
+                            static_cast<unsigned long long>(s.wire_bits), m.bus_ms, m.i2c_hz,
                             static_cast<unsigned long long>(s.pictures)) > 0 &&
                     fflush(stderr) == 0;
     if (!ok)

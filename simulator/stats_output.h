@@ -1,8 +1,6 @@
 // The bus statistics, one line on standard error at close and at exit.
 #pragma once
 
-#include <cstdint>
-
 #include "output.h"
 #include "write_failure.h"
 
@@ -10,7 +8,6 @@ namespace sim {
 
 class StatsLine : public Output {
 public:
-    explicit StatsLine(uint32_t i2c_hz) : i2c_hz_(i2c_hz) {}
 
     void close(const Moment &m) override { say(m); }
     // Once only for a close and the exit after it.
@@ -23,7 +20,6 @@ public:
 private:
     void say(const Moment &m);
 
-    uint32_t i2c_hz_;
     WriteFailure failure_;
 };
 

@@ -28,14 +28,20 @@ uint64_t monotonic_ns()
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
+bool is_set(const char *name)
+{
+    const char *v = getenv(name);
+    return v && *v;
+}
+
 // The video drivers that show a window to a person, as far as the
 // environment tells: SDL would otherwise fall back to an invisible one.
 std::string visible_drivers()
 {
     std::string list;
-    if (const char *d = getenv("DISPLAY"); d && *d)
+    if (is_set("DISPLAY"))
         list = "x11";
-    if (const char *w = getenv("WAYLAND_DISPLAY"); w && *w)
+    if (is_set("WAYLAND_DISPLAY"))
         list += list.empty() ? "wayland" : ",wayland";
     return list;
 }
@@ -91,7 +97,7 @@ std::string WindowView::State::open_window(SDL_Window *&window)
 {
     // The program's signals stay the program's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (!getenv("SDL_VIDEODRIVER"))
+    if (!is_set("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, visible_drivers().c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::string why = sdl_failure();
@@ -208,7 +214,7 @@ WindowView::WindowView(Clock clock) : state_(std::make_unique<State>())
 {
     State &s = *state_;
     s.clock = clock ? std::move(clock) : Clock(monotonic_ns);
-    if (!getenv("SDL_VIDEODRIVER") && visible_drivers().empty()) {
+    if (!is_set("SDL_VIDEODRIVER") && visible_drivers().empty()) {
         fprintf(stderr, "sim: no window for the view: neither DISPLAY nor WAYLAND_DISPLAY is set; the program "
                         "runs without it\n");
         return;

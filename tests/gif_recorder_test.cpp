@@ -1,20 +1,19 @@
 // The GIF recording, decoded back with giflib frame by frame.
 #include "gif_recorder.h"
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "board.h"
+#include "gif_decode.h"
 #include "run_process.h"
-#include "write_failure.h"
 #include "failing_places.h"
+#include "write_failure.h"
 
 using sim::Glass;
 using sim::GifRecorder;
@@ -28,80 +27,7 @@ sim::Moment at(uint64_t ns)
 {
     static const Glass glass;
     static const sim::BusStats stats;
-    return {ns, glass, stats};
-}
-
-struct Frame {
-    Glass glass; // the screen after this frame, one sample per glass pixel
-    int delay_cs = 0;
-    int left = 0, top = 0, width = 0, height = 0;
-};
-
-struct Decoded {
-    int width = 0, height = 0;
-    bool loops = false;
-    bool white_on_black = false;
-    bool cells_even = true; // every scale x scale cell of one colour
-    std::vector<Frame> frames;
-};
-
-Decoded decode(const std::string &path, int scale)
-{
-    Decoded d;
-    int err = 0;
-    GifFileType *gif = DGifOpenFileName(path.c_str(), &err);
-    if (!gif) {
-        ADD_FAILURE() << path << ": " << GifErrorString(err);
-        return d;
-    }
-    if (DGifSlurp(gif) != GIF_OK) {
-        ADD_FAILURE() << path << ": " << GifErrorString(gif->Error);
-        DGifCloseFile(gif, &err);
-        return d;
-    }
-    d.width = gif->SWidth;
-    d.height = gif->SHeight;
-    const ColorMapObject *map = gif->SColorMap;
-    d.white_on_black = map && map->ColorCount == 2 && map->Colors[0].Red == 0 && map->Colors[0].Green == 0 &&
-                       map->Colors[0].Blue == 0 && map->Colors[1].Red == 255 && map->Colors[1].Green == 255 &&
-                       map->Colors[1].Blue == 255;
-    std::vector<uint8_t> screen(static_cast<size_t>(d.width * d.height));
-    for (int i = 0; i < gif->ImageCount; i++) {
-        const SavedImage &image = gif->SavedImages[i];
-        for (int e = 0; e + 1 < image.ExtensionBlockCount; e++) {
-            const ExtensionBlock &b = image.ExtensionBlocks[e], &next = image.ExtensionBlocks[e + 1];
-            if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
-                memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0 && next.ByteCount == 3 && next.Bytes[0] == 1 &&
-                next.Bytes[1] == 0 && next.Bytes[2] == 0)
-                d.loops = true;
-        }
-        GraphicsControlBlock gcb{};
-        EXPECT_EQ(DGifSavedExtensionToGCB(gif, i, &gcb), GIF_OK) << "frame " << i;
-        EXPECT_EQ(gcb.DisposalMode, DISPOSE_DO_NOT) << "frame " << i;
-        const GifImageDesc &desc = image.ImageDesc;
-        for (int y = 0; y < desc.Height; y++)
-            for (int x = 0; x < desc.Width; x++)
-                screen[static_cast<size_t>((desc.Top + y) * d.width + desc.Left + x)] =
-                    image.RasterBits[y * desc.Width + x];
-        Frame f;
-        f.delay_cs = gcb.DelayTime;
-        f.left = desc.Left;
-        f.top = desc.Top;
-        f.width = desc.Width;
-        f.height = desc.Height;
-        for (int y = 0; y < d.height; y++)
-            for (int x = 0; x < d.width; x++)
-                if (screen[static_cast<size_t>(y * d.width + x)] !=
-                    screen[static_cast<size_t>((y / scale * scale) * d.width + x / scale * scale)])
-                    d.cells_even = false;
-        for (int y = 0; y < Glass::kSize; y++)
-            for (int x = 0; x < Glass::kSize; x++)
-                f.glass.lit[static_cast<size_t>(y * Glass::kSize + x)] =
-                    screen[static_cast<size_t>(y * scale * d.width + x * scale)];
-        d.frames.push_back(f);
-    }
-    DGifCloseFile(gif, &err);
-    return d;
+    return {ns, glass, stats, 0.0, 0};
 }
 
 Glass box(int x0, int y0, int x1, int y1, const Glass &base = Glass{})
@@ -144,7 +70,7 @@ TEST(GifRecorderTest, EachPictureShownUntilTheNextOneChangesOnlyWhatChanged)
         EXPECT_EQ(gif.error(), 0);
     }
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"run.gif"});
-    const Decoded r = decode(path, 2);
+    const DecodedGif r = decode_gif(path, 2);
     EXPECT_EQ(r.width, 256);
     EXPECT_EQ(r.height, 256);
     EXPECT_TRUE(r.loops);
@@ -166,6 +92,26 @@ TEST(GifRecorderTest, EachPictureShownUntilTheNextOneChangesOnlyWhatChanged)
               (std::vector<int>{0, 40, 256, 216}));
 }
 
+TEST(GifRecorderTest, CommandsAloneChangeTheRecordingOnceAPictureBeganIt)
+{
+    const std::string dir = scratch_dir("paused");
+    const Glass a = box(0, 0, 128, 64);
+    {
+        GifRecorder gif(dir + "/run.gif", 1);
+        gif.paused(box(0, 0, 1, 1), 0); // before the first picture: start-up, not recorded
+        gif.picture(a, 100 * kMs);
+        gif.paused(a, 200 * kMs);       // nothing changed
+        gif.paused(Glass{}, 500 * kMs); // the display turned off
+        gif.exit(at(1000 * kMs), true);
+    }
+    const DecodedGif r = decode_gif(dir + "/run.gif", 1);
+    ASSERT_EQ(r.frames.size(), 2u);
+    EXPECT_EQ(r.frames[0].glass.lit, a.lit);
+    EXPECT_EQ(r.frames[0].delay_cs, 40);
+    EXPECT_EQ(r.frames[1].glass.lit, Glass{}.lit);
+    EXPECT_EQ(r.frames[1].delay_cs, 50);
+}
+
 TEST(GifRecorderTest, DurationsBeyondOneFrameFieldAndEmptyRecordings)
 {
     const std::string dir = scratch_dir("long");
@@ -175,7 +121,7 @@ TEST(GifRecorderTest, DurationsBeyondOneFrameFieldAndEmptyRecordings)
         gif.picture(a, 0);
         gif.exit(at(700000 * kMs), true); // 70000 cs: more than 16 bits hold
     }
-    Decoded r = decode(dir + "/long.gif", 1);
+    DecodedGif r = decode_gif(dir + "/long.gif", 1);
     ASSERT_EQ(r.frames.size(), 2u);
     EXPECT_EQ(r.frames[0].delay_cs, 65535);
     EXPECT_EQ(r.frames[1].delay_cs, 70000 - 65535);
@@ -186,7 +132,7 @@ TEST(GifRecorderTest, DurationsBeyondOneFrameFieldAndEmptyRecordings)
         GifRecorder gif(dir + "/empty.gif", 3);
         gif.exit(at(5 * kMs), true);
     }
-    r = decode(dir + "/empty.gif", 3);
+    r = decode_gif(dir + "/empty.gif", 3);
     ASSERT_EQ(r.frames.size(), 1u);
     EXPECT_EQ(r.frames[0].glass.lit, Glass{}.lit);
     EXPECT_EQ(r.frames[0].delay_cs, 2);
@@ -201,7 +147,7 @@ TEST(GifRecorderTest, CloseLeavesACompleteRecordingThatGoesOn)
     gif.picture(a, 0);
     gif.picture(b, 1000 * kMs);
     gif.close(at(1500 * kMs));
-    Decoded r = decode(path, 1);
+    DecodedGif r = decode_gif(path, 1);
     ASSERT_EQ(r.frames.size(), 2u);
     EXPECT_EQ(r.frames[1].glass.lit, b.lit);
     EXPECT_EQ(r.frames[1].delay_cs, 50);
@@ -209,7 +155,7 @@ TEST(GifRecorderTest, CloseLeavesACompleteRecordingThatGoesOn)
     gif.picture(c, 2000 * kMs);
     gif.exit(at(3000 * kMs), true);
     EXPECT_EQ(gif.error(), 0);
-    r = decode(path, 1);
+    r = decode_gif(path, 1);
     ASSERT_EQ(r.frames.size(), 3u);
     EXPECT_EQ(r.frames[1].delay_cs, 100) << "b was shown on until c came";
     EXPECT_EQ(r.frames[2].glass.lit, c.lit);
