@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "bsc_clock.h"
+#include "monotonic.h"
 #include "outputs.h"
 #include "trace_output.h"
 #include "write_failure.h"
@@ -16,13 +17,6 @@
 namespace sim {
 
 namespace {
-
-uint64_t monotonic_ns()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
-}
 
 // " xx": one byte as the trace writes it.
 std::string hex(uint8_t b)

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "output.h"
+#include "live_view.h"
 
 namespace sim {
 
-class TtyView : public Output {
+class TtyView : public LiveView {
 public:
     // Draws on fd, which must be a terminal.
     explicit TtyView(int fd);
@@ -17,20 +17,9 @@ public:
     TtyView(const TtyView &) = delete;
     TtyView &operator=(const TtyView &) = delete;
 
-    // Redraws the glass where it differs from what is shown.
-    void show(const Glass &glass);
+    void show(const Glass &glass) override;
     // Gives the whole terminal back to the program's output.
-    void finish();
-
-    bool wants_pictures() const override { return true; }
-    void picture(const Glass &glass, uint64_t) override { show(glass); }
-    void paused(const Glass &glass, uint64_t) override { show(glass); }
-    void close(const Moment &m) override { show(m.glass); }
-    void exit(const Moment &m, bool) override
-    {
-        show(m.glass);
-        finish();
-    }
+    void finish() override;
 
     struct State; // its signal handler reaches it too
 

@@ -16,17 +16,11 @@
 #include <thread>
 
 #include "picture_file.h"
+#include "monotonic.h"
 
 namespace sim {
 
 namespace {
-
-uint64_t monotonic_ns()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
-}
 
 bool is_set(const char *name)
 {

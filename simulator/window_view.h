@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "output.h"
+#include "live_view.h"
 
 namespace sim {
 
-class WindowView : public Output {
+class WindowView : public LiveView {
 public:
     // Monotonic nanoseconds; the refresh pacing reads it (tests pass their own).
     using Clock = std::function<uint64_t()>;
@@ -28,15 +28,9 @@ public:
     WindowView &operator=(const WindowView &) = delete;
 
     bool is_open() const;
-    void show(const Glass &glass);
+    void show(const Glass &glass) override;
     // Closes the window.
-    void finish();
-
-    bool wants_pictures() const override { return true; }
-    void picture(const Glass &glass, uint64_t) override { show(glass); }
-    void paused(const Glass &glass, uint64_t) override { show(glass); }
-    void close(const Moment &m) override { show(m.glass); }
-    void exit(const Moment &, bool) override { finish(); }
+    void finish() override;
 
     // Back doors for tests.
     struct Pixels {
