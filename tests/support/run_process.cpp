@@ -13,7 +13,8 @@
 
 #include "emulation.h"
 
-ProcessResult run_process(const std::vector<std::string> &argv, const Env &env, const std::string &cwd)
+ProcessResult run_process(const std::vector<std::string> &argv, const Env &env, const std::string &cwd,
+                          const ChildSetup &setup)
 {
     // Output goes to files, not pipes: nothing can block however much is written.
     const std::string dir = scratch_dir("process");
@@ -28,6 +29,8 @@ ProcessResult run_process(const std::vector<std::string> &argv, const Env &env, 
             setenv(k.c_str(), v.c_str(), 1);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(126);
+        if (setup)
+            setup();
         exec_program(argv);
     }
     ProcessResult r;
