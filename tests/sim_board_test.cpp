@@ -1,6 +1,6 @@
 // The simulated board as hardware: refused writes, the panel's column after
-// 127, the BSC clock, when a picture settles, and SIGINT at a chosen picture
-// or moment.
+// 127, the BSC clock, when a picture settles, SIGINT at a chosen picture or
+// moment, and the SPI0 master with the module strapped for either bus.
 #include "board.h"
 
 #include <bcm2835.h>
@@ -189,4 +189,111 @@ TEST_F(SimBoardSigintTest, AtAMomentOfTheClock)
         write({0x40, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}); // 110 bit times: 1.1 ms each
     EXPECT_EQ(interrupts, 2) << "a write is not cut short; the signal comes right after it";
     EXPECT_EQ(board().now_ns(), 3300000u);
+}
+
+// The SPI0 master and the module's straps.
+class SimBoardSpiTest : public SimTest {
+protected:
+    // The library started and both masters open, the panel out of reset, D/C
+    // low and CS low (GPIO 8 an output again after the SPI master took it).
+    void wire(sim::Settings::Panel panel)
+    {
+        auto s = test_settings();
+        s.panel = panel;
+        reconfigure(s);
+        ASSERT_EQ(bcm2835_init(), 1);
+        for (uint8_t pin : {8, 25, 27})
+            bcm2835_gpio_fsel(pin, BCM2835_GPIO_FSEL_OUTP);
+        bcm2835_gpio_write(27, 1);
+        ASSERT_EQ(bcm2835_i2c_begin(), 1);
+        bcm2835_i2c_setSlaveAddress(0x3C);
+        ASSERT_EQ(bcm2835_spi_begin(), 1);
+        bcm2835_spi_chipSelect(BCM2835_SPI_CS_NONE);
+        bcm2835_gpio_fsel(8, BCM2835_GPIO_FSEL_OUTP);
+        take_trace();
+    }
+
+    static void spi(std::initializer_list<uint8_t> bytes)
+    {
+        const std::vector<char> buf(bytes.begin(), bytes.end());
+        bcm2835_spi_writenb(buf.data(), static_cast<uint32_t>(buf.size()));
+    }
+};
+
+TEST_F(SimBoardSpiTest, TheModuleAnswersOnlyTheBusItIsStrappedFor)
+{
+    for (const auto strap : {sim::Settings::Panel::I2c, sim::Settings::Panel::Spi}) {
+        const bool on_spi = strap == sim::Settings::Panel::Spi;
+        wire(strap);
+        EXPECT_EQ(write({0x00, 0x81, 0x11}), on_spi ? BCM2835_I2C_REASON_ERROR_NACK : BCM2835_I2C_REASON_OK);
+        spi({0x81, 0x22});
+        EXPECT_EQ(panel().registers().contrast, on_spi ? 0x22 : 0x11) << on_spi;
+        bcm2835_gpio_write(25, 1); // SA0 high on I2C
+        bcm2835_i2c_setSlaveAddress(0x3D);
+        EXPECT_EQ(write({0x00, 0xAF}), on_spi ? BCM2835_I2C_REASON_ERROR_NACK : BCM2835_I2C_REASON_OK);
+        EXPECT_EQ(panel().registers().display_on, !on_spi);
+    }
+}
+
+// Bytes count while CS is low, each a command or data by D/C at that byte;
+// the master's own chip select, where it still has GPIO 8, asserts CE0.
+TEST_F(SimBoardSpiTest, OnSpiTheModuleTakesBytesWhileCsIsLowWithDcAtEachByte)
+{
+    wire(sim::Settings::Panel::Spi);
+    bcm2835_gpio_write(8, 1);
+    spi({0xAF});
+    EXPECT_FALSE(panel().registers().display_on) << "CS high: ignored";
+    bcm2835_gpio_write(8, 0);
+    spi({0xB1, 0x03, 0x10});
+    bcm2835_gpio_write(25, 1);
+    spi({0x01, 0x02});
+    bcm2835_spi_transfer(0x03);
+    EXPECT_EQ(panel().ram(1, 3), 0x01);
+    EXPECT_EQ(panel().ram(1, 4), 0x02);
+    EXPECT_EQ(panel().ram(1, 5), 0x03);
+    EXPECT_EQ(take_trace(), (Lines{"write 8 1", "spi-write af", "write 8 0", "spi-write b1 03 10", "write 25 1",
+                                   "spi-write 01 02", "spi-transfer 03"}));
+
+    bcm2835_gpio_fsel(8, 4); // back to the master (ALT0: CE0)
+    struct Case {
+        uint8_t cs;
+        bool taken;
+    };
+    uint8_t column = 6;
+    for (const Case c : {Case{BCM2835_SPI_CS_NONE, false}, Case{BCM2835_SPI_CS1, false}, Case{BCM2835_SPI_CS0, true}}) {
+        bcm2835_spi_chipSelect(c.cs);
+        spi({0x5A});
+        EXPECT_EQ(panel().ram(1, column) == 0x5A, c.taken) << int(c.cs);
+        column = static_cast<uint8_t>(column + (c.taken ? 1 : 0));
+    }
+    EXPECT_TRUE(board().gpio().level(8)) << "CE0 high again after the transfer";
+
+    bcm2835_spi_end(); // MOSI and SCLK are no longer the master's
+    bcm2835_gpio_fsel(8, BCM2835_GPIO_FSEL_OUTP);
+    spi({0x77});
+    EXPECT_NE(panel().ram(1, 7), 0x77);
+}
+
+TEST_F(SimBoardSpiTest, TheClockFollowsTheDividerAndEachByteTakesEightOfIt)
+{
+    wire(sim::Settings::Panel::Spi);
+    EXPECT_EQ(board().spi().hz(), 3814u) << "divider 0 after reset: 65536";
+    uint64_t before = board().now_ns();
+    spi({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    EXPECT_EQ(board().now_ns() - before, 80ull * 1000000000u / 3814u);
+    struct Case {
+        uint32_t asked, hz;
+    };
+    for (const Case c : {Case{4000000, 4032258}, Case{8000000, 8333333}, Case{125000000, 125000000}, Case{3815, 3815}}) {
+        bcm2835_spi_set_speed_hz(c.asked);
+        EXPECT_EQ(board().spi().hz(), c.hz) << c.asked;
+    }
+    bcm2835_spi_set_speed_hz(8000000);
+    before = board().now_ns();
+    spi({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    EXPECT_EQ(board().now_ns() - before, 9600u);
+    EXPECT_EQ(board().spi().stats().writes, 2u);
+    EXPECT_EQ(board().spi().stats().bytes, 20u);
+    EXPECT_EQ(board().spi().stats().ns, 80ull * 1000000000u / 3814u + 9600u);
+    EXPECT_EXIT(bcm2835_spi_set_speed_hz(0), testing::ExitedWithCode(2), "bcm2835_spi_set_speed_hz\\(0\\)");
 }

@@ -4,6 +4,8 @@
 //   sim_probe fast   the bus clock set to 400 kHz, picture 1 as a burst
 //                    followed by a look at the clock, picture 2 as a delta,
 //                    then the end of the program, without a delay or shut-down.
+//   sim_probe spi    the panel on SPI at 8 MHz: picture 1 as a burst, picture
+//                    2 as a delta, each followed by a delay, then shut-down.
 #include <array>
 #include <cstring>
 
@@ -14,10 +16,22 @@
 int main(int argc, char **argv)
 {
     const bool fast = argc == 2 && std::strcmp(argv[1], "fast") == 0;
-    if (DEV_ModuleInit() != 0)
+    const bool spi = argc == 2 && std::strcmp(argv[1], "spi") == 0;
+    if ((spi ? DEV_ModuleInit_SPI() : DEV_ModuleInit()) != 0)
         return 1;
     OLED_Ostrel_Init();
     std::array<uint8_t, 2048> image{};
+    if (spi) {
+        if (DEV_SPI_Set_Speed(8000000) != 0)
+            return 1;
+        for (int picture = 1; picture <= 2; picture++) {
+            probe_picture(picture, image.data());
+            (picture == 1 ? OLED_Ostrel_Display_Burst : OLED_Ostrel_Display_Delta)(image.data());
+            DEV_Delay_ms(10);
+        }
+        DEV_ModuleExit();
+        return 0;
+    }
     if (fast) {
         if (DEV_I2C_Set_Baudrate(400000) != 0)
             return 1;

@@ -37,6 +37,7 @@ TEST(SimSettingsTest, MalformedValueStopsAtTheFirstCallNamingTheVariable)
         {"OSTREL_SIM_TRACE", ""},           {"OSTREL_SIM_FRAMES", ""},      {"OSTREL_SIM_FAIL", "nack:0"},
         {"OSTREL_SIM_FAIL", "nack:5-3"},    {"OSTREL_SIM_FAIL", "nack:2-"}, {"OSTREL_SIM_SIGINT_AT", "0"},
         {"OSTREL_SIM_SIGINT_AT", "picture:0"}, {"OSTREL_SIM_SIGINT_AT", "ms:"}, {"OSTREL_SIM_SIGINT_AT", "frame:3"},
+        {"OSTREL_SIM_PANEL", "usb"},
         {"OSTREL_SIM_RECORD", "run.png"},
     };
     for (auto [name, value] : cases) {
@@ -119,6 +120,43 @@ TEST(SimSettingsTest, PicturesSettleAtTimerReadsAndExitAndBusTimeFollowsTheClock
     const double bus_ms = 754 * 1000.0 / 100000 + (wire_bits - 754) * 1000.0 / 400641;
     EXPECT_NEAR(std::stod(m[3]), bus_ms, 0.05);
     EXPECT_GT(std::stoi(m[1]), 26 + 32) << "a burst, then a delta";
+}
+
+// Strapped for SPI the module shows the pictures it is sent over SPI, and
+// the statistics line adds the SPI master's figures: each byte 8 clocks at
+// the rate in force.
+TEST(SimSettingsTest, PanelOnSpiAndItsFiguresInTheStatisticsLine)
+{
+    const std::string dir = scratch_dir("spi");
+    const ProcessResult r = probe({{"OSTREL_SIM_PANEL", "spi"}, {"OSTREL_SIM_FRAMES", dir}, {"OSTREL_SIM_STATS", "1"}},
+                                  "spi");
+    ASSERT_EQ(r.status, 0) << r.err;
+    sim::Glass g;
+    for (int n = 1; n <= 2; n++) {
+        char name[32];
+        snprintf(name, sizeof name, "/%06d.pbm", n);
+        ASSERT_TRUE(sim::read_pbm(dir + name, g)) << name;
+        EXPECT_EQ(g.lit, probe_glass(n).lit) << name;
+    }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r.err, m,
+                                 std::regex("sim: 0 i2c writes, 0 payload bytes, 0 wire bits, 0.0 ms bus time at 100000 "
+                                            "Hz, 2 pictures, (\\d+) spi writes, (\\d+) spi bytes, ([0-9.]+) ms spi "
+                                            "time at 8333333 Hz\n")))
+        << r.err;
+    // The 26 commands of the start-up, a write each, at 4 MHz; a burst of 16
+    // pages of 3 commands and 128 bytes, and the delta, at 8 MHz.
+    const double bytes = std::stod(m[2]);
+    const double spi_ms = 26 * 8 * 1000.0 / 4032258 + (bytes - 26) * 8 * 1000.0 / 8333333;
+    EXPECT_NEAR(std::stod(m[3]), spi_ms, 0.05);
+    EXPECT_GT(std::stoi(m[1]), 26 + 32);
+    EXPECT_GT(bytes, 26 + 16 * 131);
+
+    // Strapped for I2C, nothing answers on SPI.
+    const ProcessResult i2c = probe({{"OSTREL_SIM_SNAPSHOT", dir + "/glass.pbm"}}, "spi");
+    ASSERT_EQ(i2c.status, 0) << i2c.err;
+    ASSERT_TRUE(sim::read_pbm(dir + "/glass.pbm", g));
+    EXPECT_EQ(g.lit, sim::Glass{}.lit);
 }
 
 TEST(SimSettingsTest, TraceFileHasEveryCallInOrder)
