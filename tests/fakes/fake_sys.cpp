@@ -218,6 +218,8 @@ int spi_message(State &s, const spi_ioc_transfer &t, pid_t caller)
         if (process_vm_writev(caller, &local, 1, &remote, 1, 0) != static_cast<ssize_t>(t.len))
             return -EFAULT;
     }
+    if (s.on_spi_transfer)
+        s.on_spi_transfer(s, rec);
     s.spi_transfers.push_back(std::move(rec));
     return static_cast<int>(t.len);
 }

@@ -82,8 +82,9 @@ struct State {
     // The bus clock of the adapter's device-tree node; none: no such file.
     std::optional<uint32_t> i2c_clock_hz;
 
-    // spidev: the device's settings and what it received. MISO carries the
-    // bytes of miso in turn, then 0xFF.
+    // spidev: the device's settings and what it received, each transfer also
+    // handed to on_spi_transfer with the state as it then is. MISO carries
+    // the bytes of miso in turn, then 0xFF.
     uint8_t spi_mode = 0;
     uint8_t spi_bits = 8;
     uint32_t spi_speed = 125000000;
@@ -91,6 +92,7 @@ struct State {
     std::vector<uint8_t> miso;
     std::vector<SpiRequest> spi_requests;
     std::vector<SpiTransfer> spi_transfers;
+    std::function<void(const State &, const SpiTransfer &)> on_spi_transfer;
 };
 
 // Why this process cannot run the tests of these fakes as the kernel would

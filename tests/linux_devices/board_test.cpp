@@ -1,15 +1,19 @@
 // The device layer on the Linux board, against the fake kernel devices.
 #include "DEV_Config.h"
+#include "OLED_Ostrel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <sys/time.h>
 
 #include "fake_test.h"
+#include "sh1107.h"
 
 using fakes::GpioWrite;
 using Writes = std::vector<GpioWrite>;
@@ -57,12 +61,12 @@ protected:
     }
     void TearDown() override { DEV_ModuleExit(); }
 
-    // DEV_ModuleInit, with what it wrote on standard output and error.
-    uint8_t init(std::string &out, std::string &err)
+    // DEV_ModuleInit (or _SPI), with what it wrote on standard output and error.
+    uint8_t init(std::string &out, std::string &err, bool spi = false)
     {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const uint8_t result = DEV_ModuleInit();
+        const uint8_t result = spi ? DEV_ModuleInit_SPI() : DEV_ModuleInit();
         out = testing::internal::GetCapturedStdout();
         err = testing::internal::GetCapturedStderr();
         return result;
@@ -195,4 +199,95 @@ TEST_F(LinuxBoardTest, SpiWritesGoThroughSpidev)
     EXPECT_EQ(transfers[1].record.speed_hz, 20000000u);
     // The caller's bytes are left as they were.
     EXPECT_EQ(data[0], 'a');
+}
+
+// The panel on SPI: spidev instead of i2c-dev, GPIO for D/C and RST only;
+// spidev's own chip select (CE0) frames each transfer.
+TEST_F(LinuxBoardTest, SpiStartUpOpensSpidevAndLeavesTheChipSelectToIt)
+{
+    setenv("OSTREL_I2C_DEVICE", "/nonexistent/i2c-1", 1); // not needed on SPI
+    std::vector<bool> dc_at_transfer;
+    fake().locked([&](fakes::State &s) {
+        s.on_spi_transfer = [&](const fakes::State &now, const fakes::SpiTransfer &) {
+            dc_at_transfer.push_back(now.exported.count(25) && now.exported.at(25).level);
+        };
+    });
+    std::string out, err;
+    ASSERT_EQ(init(out, err, true), 0);
+    EXPECT_EQ(out, "bcm2835 init success !!! \r\nUSE_SPI\r\n");
+    EXPECT_EQ(err, "");
+    auto state = fake().snapshot();
+    EXPECT_EQ(state.exported.count(8), 0u) << "GPIO 8 is spidev's chip select";
+    expect_outputs_low({25, 27});
+    EXPECT_EQ(state.spi_mode & (SPI_NO_CS | SPI_CS_HIGH | SPI_CPOL | SPI_CPHA | SPI_LSB_FIRST), 0);
+    EXPECT_EQ(state.spi_speed, 4000000u);
+
+    const uint8_t commands[] = {0xB0, 0x00, 0x10}, data[] = {0x12, 0x34};
+    DEV_SPI_Write_DC(commands, 3, 0);
+    EXPECT_EQ(DEV_SPI_Set_Speed(8000000), 0);
+    DEV_SPI_Write_DC(data, 2, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DEV_SPI_Set_Speed(0), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "the SPI clock cannot be set to 0 Hz: spidev takes no clock of 0 Hz\n");
+    state = fake().snapshot();
+    ASSERT_EQ(state.spi_transfers.size(), 2u);
+    EXPECT_EQ(state.spi_transfers[0].sent, (std::vector<uint8_t>{0xB0, 0x00, 0x10}));
+    EXPECT_EQ(state.spi_transfers[0].record.speed_hz, 4000000u);
+    EXPECT_EQ(state.spi_transfers[1].sent, (std::vector<uint8_t>{0x12, 0x34}));
+    EXPECT_EQ(state.spi_transfers[1].record.speed_hz, 8000000u);
+    EXPECT_EQ(dc_at_transfer, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(state.i2c_messages.empty());
+    fake().locked([](fakes::State &s) { s.on_spi_transfer = nullptr; });
+}
+
+TEST_F(LinuxBoardTest, MissingSpiDeviceSaysHowToEnableItAndTouchesNoPin)
+{
+    setenv("OSTREL_SPI_DEVICE", "/nonexistent/spidev0.0", 1);
+    std::string out, err;
+    EXPECT_EQ(init(out, err, true), 1);
+    EXPECT_EQ(out, "bcm2835 init failed  !!! \r\n");
+    EXPECT_EQ(err, "linux board: /nonexistent/spidev0.0: No such file or directory: enable SPI (sudo raspi-config, "
+                   "Interface Options, SPI; or dtparam=spi=on in config.txt) and reboot\n");
+    EXPECT_TRUE(fake().snapshot().gpio_writes.empty());
+}
+
+// The driver's burst and delta through spidev and sysfs GPIO reach a
+// controller model as they reach the simulated board's.
+TEST_F(LinuxBoardTest, BurstAndDeltaOverSpidevFillTheControllersRam)
+{
+    sim::Sh1107 chip;
+    std::map<int, bool> level;
+    fake().locked([&](fakes::State &s) {
+        s.on_gpio_change = [&](int line, const fakes::GpioLine &l) {
+            level[line] = l.output && l.level;
+            chip.set_reset(!level[27]);
+        };
+        s.on_spi_transfer = [&](const fakes::State &, const fakes::SpiTransfer &t) {
+            for (uint8_t b : t.sent)
+                chip.serial_byte(b, level[25]);
+        };
+    });
+    std::string out, err;
+    ASSERT_EQ(init(out, err, true), 0);
+    DEV_Digital_Write(OLED_RST, 1); // out of reset, without the driver's waits
+
+    std::array<uint8_t, 2048> image;
+    for (size_t i = 0; i < image.size(); i++)
+        image[i] = static_cast<uint8_t>(i * 37 + 11);
+    EXPECT_EQ(OLED_Ostrel_Display_Burst(image.data()), 0);
+    image[100] ^= 0x81;
+    image[2047] = 0x00;
+    EXPECT_EQ(OLED_Ostrel_Display_Delta(image.data()), 0);
+    for (int page = 0; page < 16; page++)
+        for (int column = 0; column < 128; column++) {
+            uint8_t b = image[static_cast<size_t>(page + (127 - column) * 16)], r = 0;
+            for (int k = 0; k < 8; k++)
+                r = static_cast<uint8_t>(r | (((b >> k) & 1) << (7 - k)));
+            ASSERT_EQ(chip.ram(page, column), r) << page << " " << column;
+        }
+    fake().locked([](fakes::State &s) {
+        s.on_spi_transfer = nullptr;
+        s.on_gpio_change = nullptr;
+    });
 }
