@@ -35,6 +35,15 @@ std::string hex_bytes(const char *buf, uint32_t len)
     return s;
 }
 
+// The library divides by a rate; on a Pi the program would crash here.
+void refuse_zero(uint32_t hz, const char *call)
+{
+    if (hz != 0)
+        return;
+    fprintf(stderr, "sim: %s(0): a division by zero in the bcm2835 library\n", call);
+    exit(2);
+}
+
 void process_exit()
 {
     Board::instance().at_exit();
@@ -343,11 +352,7 @@ void Board::i2c_set_baudrate(uint32_t hz)
 {
     ensure_started();
     log([&] { return "i2c-baudrate " + std::to_string(hz); });
-    if (hz == 0) {
-        // The library divides by it; on a Pi the program would crash here.
-        fprintf(stderr, "sim: bcm2835_i2c_set_baudrate(0): a division by zero in the bcm2835 library\n");
-        exit(2);
-    }
+    refuse_zero(hz, "bcm2835_i2c_set_baudrate");
     set_divider(static_cast<uint16_t>(bsc::divider_for(hz)));
 }
 
@@ -401,10 +406,7 @@ void Board::spi_set_speed(uint32_t hz)
 {
     ensure_started();
     log([&] { return "spi-speed " + std::to_string(hz); });
-    if (hz == 0) {
-        fprintf(stderr, "sim: bcm2835_spi_set_speed_hz(0): a division by zero in the bcm2835 library\n");
-        exit(2);
-    }
+    refuse_zero(hz, "bcm2835_spi_set_speed_hz");
     spi_.set_divider(static_cast<uint16_t>(spi0::divider_for(hz)));
 }
 

@@ -23,6 +23,8 @@ ostrel_linux_test(i2c_dev_test ostrel_linuxdev)
 ostrel_linux_test(sysfs_gpio_test ostrel_linuxdev)
 if(TARGET ostrel_stack_linux)
   ostrel_linux_test(board_test ostrel_stack_linux ostrel_simulator)
+  # The test support's headers only: its library is on the simulated board.
+  target_include_directories(linux_board_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
 endif()
 
 # main on the Linux board against the simulated board's panel model.

@@ -9,11 +9,11 @@
 
 #include "DEV_Config.h"
 #include "image_glass.h"
+#include "ram_image.h"
 #include "sim_fixture.h"
 
 using Bytes = std::vector<uint8_t>;
 using Writes = std::vector<Bytes>;
-using Image = std::array<uint8_t, 2048>;
 
 namespace {
 
@@ -21,28 +21,12 @@ constexpr int kInitWrites = 26;
 constexpr uint64_t kBurstBits = 16 * (1 + 9 * (1 + 1 + 3) + 1 + 1 + 9 * (1 + 1 + 128) + 1); // 19,504
 constexpr uint64_t kModeSwitchBits = 9;
 
-uint8_t reversed(uint8_t b)
-{
-    uint8_t r = 0;
-    for (int i = 0; i < 8; i++)
-        if (b & (1 << i))
-            r = static_cast<uint8_t>(r | (0x80 >> i));
-    return r;
-}
-
-// Puts the byte the controller is to hold at (page, column) into the image:
-// column c shows image row 127 - c, page p its byte p, bit order reversed.
-void set_ram_byte(Image &image, int page, int column, uint8_t value)
-{
-    image[static_cast<size_t>(page + (127 - column) * 16)] = reversed(value);
-}
-
 // The data transaction of a page from the image, as the controller takes it.
 Bytes page_data(const Image &image, int page)
 {
     Bytes b{0x40};
     for (int c = 0; c < 128; c++)
-        b.push_back(reversed(image[static_cast<size_t>(page + (127 - c) * 16)]));
+        b.push_back(ram_byte(image, page, c));
     return b;
 }
 
@@ -52,14 +36,6 @@ uint64_t bits_of(const Writes &writes)
     for (const Bytes &w : writes)
         bits += 1 + 9 * (1 + w.size()) + 1;
     return bits;
-}
-
-Image random_image(std::mt19937 &rng)
-{
-    Image image;
-    for (uint8_t &b : image)
-        b = static_cast<uint8_t>(rng());
-    return image;
 }
 
 } // namespace
@@ -184,13 +160,10 @@ TEST_F(FastPathTest, GlassEqualsTheImageAfterEveryBurstAndDeltaOfRandomSequences
 // and column halves the controller holds are left out.
 TEST_F(FastPathTest, ExactTrafficOfSmallDeltas)
 {
-    struct Change {
-        int page, column;
-    };
     struct Case {
         const char *what;
-        std::vector<Change> changes;
-        Writes expected; // data bytes are 0xA0 + the change's index
+        std::vector<RamChange> changes;
+        Writes expected;
     };
     const Case cases[] = {
         {"one byte: page and both column halves, commands apart from the data (76 bit times)",
@@ -222,8 +195,7 @@ TEST_F(FastPathTest, ExactTrafficOfSmallDeltas)
         Image image{};
         ASSERT_EQ(OLED_Ostrel_Display_Burst(image.data()), 0);
         sent();
-        for (size_t i = 0; i < c.changes.size(); i++)
-            set_ram_byte(image, c.changes[i].page, c.changes[i].column, static_cast<uint8_t>(0xA0 + i));
+        put_changes(image, c.changes);
         const uint64_t bits0 = DEV_I2C_Bit_Times();
         EXPECT_EQ(OLED_Ostrel_Display_Delta(image.data()), 0);
         EXPECT_EQ(sent(), c.expected) << c.what;

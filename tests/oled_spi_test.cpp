@@ -9,11 +9,11 @@
 #include "DEV_Config.h"
 #include "OLED_Ostrel.h"
 #include "image_glass.h"
+#include "ram_image.h"
 #include "sim_fixture.h"
 
 using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<std::string>;
-using Image = std::array<uint8_t, 2048>;
 
 namespace {
 
@@ -31,29 +31,6 @@ std::ostream &operator<<(std::ostream &out, const SpiWrite &w)
     for (uint8_t b : w.bytes)
         out << ' ' << std::hex << int(b) << std::dec;
     return out;
-}
-
-uint8_t reversed(uint8_t b)
-{
-    uint8_t r = 0;
-    for (int i = 0; i < 8; i++)
-        if (b & (1 << i))
-            r = static_cast<uint8_t>(r | (0x80 >> i));
-    return r;
-}
-
-// The image byte that the controller holds at (page, column).
-void set_ram_byte(Image &image, int page, int column, uint8_t value)
-{
-    image[static_cast<size_t>(page + (127 - column) * 16)] = reversed(value);
-}
-
-Image random_image(std::mt19937 &rng)
-{
-    Image image;
-    for (uint8_t &b : image)
-        b = static_cast<uint8_t>(rng());
-    return image;
 }
 
 sim::Settings on_bus(bool spi)
@@ -376,13 +353,10 @@ TEST_F(SpiPanelTest, BurstIsAPageAtATimeCommandsThenData)
 // are left out as there.
 TEST_F(SpiPanelTest, ExactTrafficOfSmallDeltas)
 {
-    struct Change {
-        int page, column;
-    };
     struct Case {
         const char *what;
-        std::vector<Change> changes;
-        SpiWrites expected; // data bytes are 0xA0 + the change's index
+        std::vector<RamChange> changes;
+        SpiWrites expected;
     };
     const Case cases[] = {
         {"one byte: page and both column halves", {{3, 40}}, {{false, {0xB3, 0x08, 0x12}}, {true, {0xA0}}}},
@@ -410,8 +384,7 @@ TEST_F(SpiPanelTest, ExactTrafficOfSmallDeltas)
         Image image{};
         ASSERT_EQ(OLED_Ostrel_Display_Burst(image.data()), 0);
         sent();
-        for (size_t i = 0; i < c.changes.size(); i++)
-            set_ram_byte(image, c.changes[i].page, c.changes[i].column, static_cast<uint8_t>(0xA0 + i));
+        put_changes(image, c.changes);
         EXPECT_EQ(OLED_Ostrel_Display_Delta(image.data()), 0);
         EXPECT_EQ(sent(), c.expected) << c.what;
         expect_glass(image, c.what);

@@ -26,6 +26,18 @@ ProcessResult probe(Env extra, const char *mode = nullptr)
     return run_process(argv, env);
 }
 
+// Pictures 1 and 2 of the probe as numbered frames in dir.
+void expect_probe_frames(const std::string &dir)
+{
+    sim::Glass g;
+    for (int n = 1; n <= 2; n++) {
+        char name[32];
+        snprintf(name, sizeof name, "/%06d.pbm", n);
+        ASSERT_TRUE(sim::read_pbm(dir + name, g)) << name;
+        EXPECT_EQ(g.lit, probe_glass(n).lit) << name;
+    }
+}
+
 } // namespace
 
 TEST(SimSettingsTest, MalformedValueStopsAtTheFirstCallNamingTheVariable)
@@ -57,12 +69,7 @@ TEST(SimSettingsTest, SnapshotAndFramesShowWhatTheGlassShowed)
     sim::Glass g;
     ASSERT_TRUE(sim::read_pbm(dir + "/glass.pbm", g));
     EXPECT_EQ(g.lit, probe_glass(2).lit);
-    for (int n = 1; n <= 2; n++) {
-        char name[32];
-        snprintf(name, sizeof name, "/frames/%06d.pbm", n);
-        ASSERT_TRUE(sim::read_pbm(dir + name, g)) << name;
-        EXPECT_EQ(g.lit, probe_glass(n).lit) << name;
-    }
+    expect_probe_frames(dir + "/frames");
     EXPECT_FALSE(std::filesystem::exists(dir + "/frames/000003.pbm"));
     // Nothing is left behind from the atomic replacement.
     for (const auto &e : std::filesystem::directory_iterator(dir))
@@ -103,13 +110,7 @@ TEST(SimSettingsTest, PicturesSettleAtTimerReadsAndExitAndBusTimeFollowsTheClock
     const std::string dir = scratch_dir("fast");
     const ProcessResult r = probe({{"OSTREL_SIM_FRAMES", dir}, {"OSTREL_SIM_STATS", "1"}}, "fast");
     ASSERT_EQ(r.status, 0) << r.err;
-    sim::Glass g;
-    for (int n = 1; n <= 2; n++) {
-        char name[32];
-        snprintf(name, sizeof name, "/%06d.pbm", n);
-        ASSERT_TRUE(sim::read_pbm(dir + name, g)) << name;
-        EXPECT_EQ(g.lit, probe_glass(n).lit) << name;
-    }
+    expect_probe_frames(dir);
     std::smatch m;
     ASSERT_TRUE(std::regex_match(r.err, m,
                                  std::regex("sim: (\\d+) i2c writes, \\d+ payload bytes, (\\d+) wire bits, "
@@ -131,13 +132,7 @@ TEST(SimSettingsTest, PanelOnSpiAndItsFiguresInTheStatisticsLine)
     const ProcessResult r = probe({{"OSTREL_SIM_PANEL", "spi"}, {"OSTREL_SIM_FRAMES", dir}, {"OSTREL_SIM_STATS", "1"}},
                                   "spi");
     ASSERT_EQ(r.status, 0) << r.err;
-    sim::Glass g;
-    for (int n = 1; n <= 2; n++) {
-        char name[32];
-        snprintf(name, sizeof name, "/%06d.pbm", n);
-        ASSERT_TRUE(sim::read_pbm(dir + name, g)) << name;
-        EXPECT_EQ(g.lit, probe_glass(n).lit) << name;
-    }
+    expect_probe_frames(dir);
     std::smatch m;
     ASSERT_TRUE(std::regex_match(r.err, m,
                                  std::regex("sim: 0 i2c writes, 0 payload bytes, 0 wire bits, 0.0 ms bus time at 100000 "
@@ -155,6 +150,7 @@ TEST(SimSettingsTest, PanelOnSpiAndItsFiguresInTheStatisticsLine)
     // Strapped for I2C, nothing answers on SPI.
     const ProcessResult i2c = probe({{"OSTREL_SIM_SNAPSHOT", dir + "/glass.pbm"}}, "spi");
     ASSERT_EQ(i2c.status, 0) << i2c.err;
+    sim::Glass g;
     ASSERT_TRUE(sim::read_pbm(dir + "/glass.pbm", g));
     EXPECT_EQ(g.lit, sim::Glass{}.lit);
 }

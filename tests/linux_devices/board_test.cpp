@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <sys/time.h>
 
 #include "fake_test.h"
+#include "ram_image.h"
 #include "sh1107.h"
 
 using fakes::GpioWrite;
@@ -272,20 +273,15 @@ TEST_F(LinuxBoardTest, BurstAndDeltaOverSpidevFillTheControllersRam)
     ASSERT_EQ(init(out, err, true), 0);
     DEV_Digital_Write(OLED_RST, 1); // out of reset, without the driver's waits
 
-    std::array<uint8_t, 2048> image;
-    for (size_t i = 0; i < image.size(); i++)
-        image[i] = static_cast<uint8_t>(i * 37 + 11);
+    std::mt19937 rng(9);
+    Image image = random_image(rng);
     EXPECT_EQ(OLED_Ostrel_Display_Burst(image.data()), 0);
     image[100] ^= 0x81;
     image[2047] = 0x00;
     EXPECT_EQ(OLED_Ostrel_Display_Delta(image.data()), 0);
     for (int page = 0; page < 16; page++)
-        for (int column = 0; column < 128; column++) {
-            uint8_t b = image[static_cast<size_t>(page + (127 - column) * 16)], r = 0;
-            for (int k = 0; k < 8; k++)
-                r = static_cast<uint8_t>(r | (((b >> k) & 1) << (7 - k)));
-            ASSERT_EQ(chip.ram(page, column), r) << page << " " << column;
-        }
+        for (int column = 0; column < 128; column++)
+            ASSERT_EQ(chip.ram(page, column), ram_byte(image, page, column)) << page << " " << column;
     fake().locked([](fakes::State &s) {
         s.on_spi_transfer = nullptr;
         s.on_gpio_change = nullptr;
