@@ -2,8 +2,9 @@
 // the playback demo holds it) on the three display paths, from the simulated
 // board's bus statistics:
 //   build/bench/bench_panel_path [--frames N]
-// prints bit times per frame (mean, 95th percentile, max) and the frame rates
-// they allow at 100 kHz and 400 kHz.
+// prints, over I2C, bit times per frame (mean, 95th percentile, max) and the
+// frame rates they allow at 100 kHz and 400 kHz; over SPI, bytes and wire
+// time per frame and the frame rates at 4 MHz and 8 MHz.
 //   valgrind --tool=callgrind --toggle-collect=OLED_Ostrel_Display_Delta
 //       build/bench/bench_panel_path --one-delta K
 // (one command line) counts the host instructions of one delta: frame K
@@ -21,6 +22,7 @@
 #include "animation.h"
 #include "board.h"
 #include "sim_start.h"
+#include "spi_clock.h"
 
 namespace {
 
@@ -42,9 +44,9 @@ void animation_frame(int n, Image &image)
         }
 }
 
-void start()
+void start(bool spi = false)
 {
-    if (!start_simulated_panel(100000)) {
+    if (!start_simulated_panel(100000, spi)) {
         std::fprintf(stderr, "bench_panel_path: the simulated board did not start\n");
         std::exit(1);
     }
@@ -62,21 +64,101 @@ struct Path {
     uint8_t (*show)(const uint8_t *); // nullptr: the byte-at-a-time display
 };
 
-std::vector<uint64_t> bits_per_frame(const Path &path, const std::vector<Image> &frames)
+const Path kPaths[] = {
+    {"OLED_Ostrel_Display (byte a write)", nullptr},
+    {"OLED_Ostrel_Display_Burst", OLED_Ostrel_Display_Burst},
+    {"OLED_Ostrel_Display_Delta", OLED_Ostrel_Display_Delta},
+};
+
+// What the bus statistics say of one frame.
+struct Sample {
+    uint64_t i2c_bits = 0;
+    uint64_t spi_writes = 0;
+    uint64_t spi_bytes = 0;
+    uint64_t spi_ns = 0;
+};
+
+Sample now()
 {
-    start();
-    std::vector<uint64_t> bits;
+    const sim::Board &b = sim::Board::instance();
+    return {b.stats().wire_bits, b.spi().stats().writes, b.spi().stats().bytes, b.spi().stats().ns};
+}
+
+// Every frame through the path on a panel started afresh; over SPI at spi_hz.
+std::vector<Sample> per_frame(const Path &path, const std::vector<Image> &frames, uint32_t spi_hz = 0)
+{
+    start(spi_hz != 0);
+    if (spi_hz != 0 && DEV_SPI_Set_Speed(spi_hz) != 0)
+        std::exit(1);
+    std::vector<Sample> out;
     for (const Image &image : frames) {
-        const uint64_t before = sim::Board::instance().stats().wire_bits;
+        const Sample before = now();
         if (path.show == nullptr)
             OLED_Ostrel_Display(image.data());
         else if (path.show(image.data()) != 0) {
             std::fprintf(stderr, "bench_panel_path: %s: a write was not acknowledged\n", path.name);
             std::exit(1);
         }
-        bits.push_back(sim::Board::instance().stats().wire_bits - before);
+        const Sample after = now();
+        out.push_back({after.i2c_bits - before.i2c_bits, after.spi_writes - before.spi_writes,
+                       after.spi_bytes - before.spi_bytes, after.spi_ns - before.spi_ns});
     }
-    return bits;
+    return out;
+}
+
+struct Summary {
+    double mean;
+    uint64_t p95, max;
+};
+
+Summary summary(const std::vector<Sample> &samples, uint64_t Sample::*field)
+{
+    std::vector<uint64_t> v;
+    double sum = 0;
+    for (const Sample &s : samples) {
+        v.push_back(s.*field);
+        sum += static_cast<double>(s.*field);
+    }
+    std::sort(v.begin(), v.end());
+    return {sum / static_cast<double>(v.size()), v[(v.size() * 95 + 99) / 100 - 1], v.back()};
+}
+
+void i2c_table(const std::vector<Image> &frames)
+{
+    start();
+    const double hz100 = rate_for(100000), hz400 = rate_for(400000);
+    std::printf("Over I2C: bit times per frame\n\n");
+    std::printf("%-34s %8s %8s %8s %10s %10s\n", "path", "mean", "p95", "max", "fps@100k", "fps@400k");
+    for (const Path &p : kPaths) {
+        const Summary bits = summary(per_frame(p, frames), &Sample::i2c_bits);
+        std::printf("%-34s %8.0f %8llu %8llu %10.1f %10.1f\n", p.name, bits.mean,
+                    static_cast<unsigned long long>(bits.p95), static_cast<unsigned long long>(bits.max),
+                    hz100 / bits.mean, hz400 / bits.mean);
+    }
+    std::printf("\nOther drivers of this controller, a full frame:\n");
+    for (const auto &[name, bits] : {std::pair{"luma.oled", 19504.0}, std::pair{"u8g2", 21744.0}})
+        std::printf("%-34s %8.0f %8s %8s %10.1f %10.1f\n", name, bits, "", "", hz100 / bits, hz400 / bits);
+    std::printf("\n(rates as the BSC divider sets them: %.0f Hz and %.0f Hz)\n", hz100, hz400);
+}
+
+// The wire time of each frame, measured at both clocks.
+void spi_table(const std::vector<Image> &frames)
+{
+    std::printf("\nOver SPI (the module strapped for it): writes, bytes and wire time per frame\n\n");
+    std::printf("%-34s %6s %6s %6s %6s %17s %17s %8s %8s\n", "path", "writes", "bytes", "p95", "max",
+                "ms@4M mean/max", "ms@8M mean/max", "fps@4M", "fps@8M");
+    for (const Path &p : kPaths) {
+        const std::vector<Sample> at4 = per_frame(p, frames, 4000000), at8 = per_frame(p, frames, 8000000);
+        const Summary writes = summary(at4, &Sample::spi_writes), bytes = summary(at4, &Sample::spi_bytes),
+                      ns4 = summary(at4, &Sample::spi_ns), ns8 = summary(at8, &Sample::spi_ns);
+        std::printf("%-34s %6.0f %6.0f %6llu %6llu %8.3f %8.3f %8.3f %8.3f %8.0f %8.0f\n", p.name, writes.mean, bytes.mean,
+                    static_cast<unsigned long long>(bytes.p95), static_cast<unsigned long long>(bytes.max),
+                    ns4.mean / 1e6, static_cast<double>(ns4.max) / 1e6, ns8.mean / 1e6,
+                    static_cast<double>(ns8.max) / 1e6, 1e9 / ns4.mean, 1e9 / ns8.mean);
+    }
+    std::printf("\n(8 clocks a byte at the rates the SPI0 divider sets, %u Hz and %u Hz; the simulated board\n"
+                "gives the pin writes and the calls between writes no time)\n",
+                spi0::rate_of(spi0::divider_for(4000000)), spi0::rate_of(spi0::divider_for(8000000)));
 }
 
 void report(int count)
@@ -84,32 +166,10 @@ void report(int count)
     std::vector<Image> frames(static_cast<size_t>(count));
     for (int n = 1; n <= count; n++)
         animation_frame(n, frames[static_cast<size_t>(n - 1)]);
-    start();
-    const double hz100 = rate_for(100000), hz400 = rate_for(400000);
-
-    std::printf("Bit times per frame of the default animation, %d frames, on the simulated board\n", count);
+    std::printf("The default animation, %d frames, on the simulated board\n", count);
     std::printf("(the delta's first frame is whole: nothing is known of the panel before it)\n\n");
-    std::printf("%-34s %8s %8s %8s %10s %10s\n", "path", "mean", "p95", "max", "fps@100k", "fps@400k");
-    const Path paths[] = {
-        {"OLED_Ostrel_Display (byte a write)", nullptr},
-        {"OLED_Ostrel_Display_Burst", OLED_Ostrel_Display_Burst},
-        {"OLED_Ostrel_Display_Delta", OLED_Ostrel_Display_Delta},
-    };
-    for (const Path &p : paths) {
-        std::vector<uint64_t> bits = bits_per_frame(p, frames);
-        double sum = 0;
-        for (uint64_t b : bits)
-            sum += static_cast<double>(b);
-        const double mean = sum / static_cast<double>(bits.size());
-        std::sort(bits.begin(), bits.end());
-        const uint64_t p95 = bits[(bits.size() * 95 + 99) / 100 - 1];
-        std::printf("%-34s %8.0f %8llu %8llu %10.1f %10.1f\n", p.name, mean, static_cast<unsigned long long>(p95),
-                    static_cast<unsigned long long>(bits.back()), hz100 / mean, hz400 / mean);
-    }
-    std::printf("\nOther drivers of this controller, a full frame:\n");
-    for (const auto &[name, bits] : {std::pair{"luma.oled", 19504.0}, std::pair{"u8g2", 21744.0}})
-        std::printf("%-34s %8.0f %8s %8s %10.1f %10.1f\n", name, bits, "", "", hz100 / bits, hz400 / bits);
-    std::printf("\n(rates as the BSC divider sets them: %.0f Hz and %.0f Hz)\n", hz100, hz400);
+    i2c_table(frames);
+    spi_table(frames);
 }
 
 void one_delta(int k)
@@ -152,7 +212,8 @@ int main(int argc, char **argv)
     const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
     std::fprintf(help ? stdout : stderr,
                  "usage: %s [--frames N | --one-delta K]\n"
-                 "bit times per frame of the default animation (N frames, default %d) on the three display paths;\n"
+                 "bus cost per frame of the default animation (N frames, default %d) on the three display paths,\n"
+                 "over I2C and over SPI;\n"
                  "--one-delta K: one delta, frame K against frame K - 1, for valgrind --tool=callgrind\n",
                  argv[0], kAnimationFrames);
     return help ? 0 : 2;

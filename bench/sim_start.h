@@ -1,6 +1,7 @@
-// The simulated board powered on afresh in virtual time with the bus at hz,
-// the device layer and the panel started; their start-up lines are kept out
-// of the bench's report. False when the board did not start.
+// The simulated board powered on afresh in virtual time with the I2C bus at
+// hz, the device layer and the panel started, on I2C or (spi) on SPI with the
+// module strapped for it; their start-up lines are kept out of the bench's
+// report. False when the board did not start.
 #pragma once
 
 #include <fcntl.h>
@@ -13,19 +14,20 @@
 #include "OLED_Ostrel.h"
 #include "board.h"
 
-inline bool start_simulated_panel(uint32_t hz)
+inline bool start_simulated_panel(uint32_t hz, bool spi = false)
 {
     sim::Settings s;
     s.clock = sim::Settings::Clock::Virtual;
     s.view = sim::Settings::View::None;
     s.i2c_hz = hz;
+    s.panel = spi ? sim::Settings::Panel::Spi : sim::Settings::Panel::I2c;
     DEV_ModuleExit();
     sim::Board::instance().configure(s);
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
-    const bool started = DEV_ModuleInit() == 0;
+    const bool started = (spi ? DEV_ModuleInit_SPI() : DEV_ModuleInit()) == 0;
     if (started)
         OLED_Ostrel_Init();
     std::fflush(stdout);
