@@ -51,13 +51,15 @@ TEST(Bcm2835BoardTest, OffASupportedPiStartUpFailsWithoutMappingThePeripherals)
 {
     if (board::bcm2835_refusal(read_file("/proc/device-tree/compatible")).empty())
         GTEST_SKIP() << "this machine is a supported Raspberry Pi: the real library would start";
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(DEV_ModuleInit(), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "bcm2835 init failed  !!! \r\n");
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind("bcm2835: ", 0), 0u) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    for (auto init : {DEV_ModuleInit, DEV_ModuleInit_SPI}) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(init(), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "bcm2835 init failed  !!! \r\n");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("bcm2835: ", 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
     const std::string maps = read_file("/proc/self/maps");
     EXPECT_EQ(maps.find("/dev/mem"), std::string::npos);
     EXPECT_EQ(maps.find("/dev/gpiomem"), std::string::npos);
@@ -76,5 +78,18 @@ TEST(Bcm2835BoardTest, SetsEveryI2cClockItsDividerReaches)
         EXPECT_EQ(DEV_I2C_Set_Baudrate(hz), 1) << hz;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "the I2C clock cannot be set to " + std::to_string(hz) +
                                                               " Hz: the BSC divider reaches 3815 Hz to 125000000 Hz only\n");
+    }
+}
+
+// The SPI0 divider is 16 bits and even too (0 meaning 65536): the same range.
+TEST(Bcm2835BoardTest, SetsEverySpiClockItsDividerReaches)
+{
+    for (uint32_t hz : {3815u, 4000000u, 8000000u, 125000000u})
+        EXPECT_EQ(ostrel_board_spi_clock_refusal(hz), nullptr) << hz;
+    for (uint32_t hz : {0u, 3814u, 125000001u}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(DEV_SPI_Set_Speed(hz), 1) << hz;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "the SPI clock cannot be set to " + std::to_string(hz) +
+                                                              " Hz: the SPI0 divider reaches 3815 Hz to 125000000 Hz only\n");
     }
 }
