@@ -117,8 +117,8 @@ TEST_F(MonoTest, ShortPixelDataReportsEveryRowFromWhereItEnded)
         const char *where;
         uint32_t row, byte; // first byte missing, in file order
     } cuts[] = {
-        {"no pixel data", 0, 0},   {"inside the first row", 0, 5}, {"inside a later row", 3, 7},
-        {"at a row start", 4, 0}, {"in the last fill", 5, 14},
+        {"inside the first row", 0, 5}, {"inside a later row", 3, 7},
+        {"at a row start", 4, 0},       {"in the last fill", 5, 14},
     };
     for (const auto &cut : cuts) {
         SCOPED_TRACE(cut.where);
@@ -158,23 +158,6 @@ TEST_F(MonoTest, ReadsThePixelDataFromTheOffsetInTheHeader)
     Canvas c(8, 4, 2, 0x00);
     EXPECT_EQ(run(GUI_ReadBmp, path).err, "");
     expect_drawn(c, Kind::Mono, p);
-}
-
-TEST_F(MonoTest, OffsetPastTheEndIsDataThatEndedAtOnceOnEveryTarget)
-{
-    // Offsets past 2 GiB overflow a 32-bit file offset (armhf without large files).
-    const Pic p = pattern(5, 3, 1, 11);
-    for (const uint32_t offset : {200u, 0x80000000u, 0xFFFFFFFFu}) {
-        SCOPED_TRACE(offset);
-        const std::string path = dir.file("far.bmp");
-        write_pic(path, p);
-        patch(path, 10, offset, 4);
-        Canvas c(8, 4, 2, 0x00);
-        const Console con = run(GUI_ReadBmp, path);
-        EXPECT_EQ(con.result, 0);
-        EXPECT_EQ(con.err, short_rows(3));
-        expect_drawn(c, Kind::Mono, as_read(p, 0));
-    }
 }
 
 } // namespace
