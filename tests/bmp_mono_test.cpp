@@ -160,4 +160,56 @@ TEST_F(MonoTest, ReadsThePixelDataFromTheOffsetInTheHeader)
     expect_drawn(c, Kind::Mono, p);
 }
 
+uint8_t read_frame(const char *path, uint16_t, uint16_t)
+{
+    return GUI_ReadBmp_Frame128(path);
+}
+
+TEST_F(MonoTest, FrameReaderDrawsAFrameAsTheReaderDoesWithoutALine)
+{
+    for (const auto &pc : kPalettes) {
+        SCOPED_TRACE(pc.name);
+        write_pic(dir.file("1.bmp"), pattern(128, 128, 1, 13), pc.palette);
+        Canvas want(128, 128, 2, 0x00, ROTATE_180);
+        ASSERT_EQ(run(GUI_ReadBmp, dir.file("1.bmp")).result, 0);
+        Canvas c(128, 128, 2, 0x00, ROTATE_180);
+        const Console con = run(read_frame, dir.file("1.bmp"));
+        EXPECT_EQ(con.result, 0);
+        EXPECT_EQ(con.out, "");
+        EXPECT_EQ(con.err, "");
+        EXPECT_TRUE(std::equal(c.data(), c.data() + c.size(), want.data()));
+    }
+}
+
+TEST_F(MonoTest, FrameReaderRefusesAnythingButAWhole128By128OneBitFrameBeforeDrawing)
+{
+    const struct {
+        const char *what;
+        Pic pic;
+        size_t size; // 0: the whole file
+        std::string why;
+    } cases[] = {
+        {"narrower", pattern(127, 128, 1), 0, "picture of 127 x 128, this reader takes 128 x 128"},
+        {"taller", pattern(128, 129, 1), 0, "picture of 128 x 129, this reader takes 128 x 128"},
+        {"deeper", pattern(128, 128, 4), 0, "bit depth 4, this reader takes 1"},
+        {"cut in the last row", pattern(128, 128, 1), 62 + 2047, "pixel data ends early (2047 of 2048 bytes)"},
+        {"headers only", pattern(128, 128, 1), 62, "no pixel data at offset 62"},
+    };
+    for (const auto &cs : cases) {
+        SCOPED_TRACE(cs.what);
+        const std::string path = dir.file("1.bmp");
+        write_pic(path, cs.pic);
+        if (cs.size)
+            truncate_to(path, cs.size);
+        Canvas c(128, 128, 2, 0x96, ROTATE_180);
+        const Console con = run(read_frame, path);
+        EXPECT_EQ(con.result, 1);
+        EXPECT_EQ(refused_status, 1);
+        EXPECT_EQ(con.out, "");
+        EXPECT_EQ(con.err, path + ": " + cs.why + "\n");
+        EXPECT_TRUE(c.unchanged());
+        refused_status = -1;
+    }
+}
+
 } // namespace

@@ -1,17 +1,17 @@
 #include "BMP_input.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace bmp {
 
 Input::~Input()
 {
-    if (f_ != nullptr)
-        std::fclose(f_);
+    if (fd_ >= 0)
+        close(fd_);
 }
 
 bool Input::retry()
@@ -24,52 +24,84 @@ bool Input::retry()
 bool Input::open(const char *path)
 {
     // A FIFO blocks here until a writer comes.
-    while ((f_ = std::fopen(path, "rb")) == nullptr) {
+    while ((fd_ = ::open(path, O_RDONLY | O_CLOEXEC)) < 0) {
         if (errno != EINTR || !retry())
             return false;
     }
-    seekable_ = lseek(fileno(f_), 0, SEEK_CUR) != -1;
+    seekable_ = lseek(fd_, 0, SEEK_CUR) != -1;
     return true;
 }
 
-size_t Input::read(uint8_t *buf, size_t n)
+size_t Input::fetch(uint8_t *out, size_t n)
 {
-    size_t got = 0;
-    error_ = 0;
     for (;;) {
-        errno = 0;
-        got += std::fread(buf + got, 1, n - got, f_);
-        if (got == n)
-            break;
-        const int err = std::ferror(f_) ? errno : 0;
-        if (err == EINTR) {
-            // What the interrupted read had delivered is in `got`.
-            std::clearerr(f_);
-            if (retry())
-                continue;
-        } else {
-            error_ = err;
+        const ssize_t got = ::read(fd_, out, n);
+        if (got >= 0) {
+            fetched_ += static_cast<uint64_t>(got);
+            return static_cast<size_t>(got);
         }
-        break;
+        if (errno != EINTR) {
+            error_ = errno;
+            return 0;
+        }
+        if (!retry())
+            return 0;
     }
-    position_ += got;
-    return got;
 }
 
-Input::Skip Input::skip_to(uint64_t offset, uint8_t *scratch, size_t scratch_size)
+size_t Input::read_more(uint8_t *out, size_t n)
+{
+    error_ = 0;
+    size_t done = static_cast<size_t>(end_ - next_);
+    std::memcpy(out, next_, done);
+    next_ = end_ = buffer_;
+    while (done < n) {
+        const size_t want = n - done;
+        // Large reads go straight to `out`; small ones through the buffer.
+        if (want >= sizeof buffer_) {
+            const size_t got = fetch(out + done, want);
+            if (got == 0)
+                break;
+            done += got;
+            continue;
+        }
+        const size_t got = fetch(buffer_, sizeof buffer_);
+        if (got == 0)
+            break;
+        const size_t take = got < want ? got : want;
+        std::memcpy(out + done, buffer_, take);
+        done += take;
+        next_ = buffer_ + take;
+        end_ = buffer_ + got;
+    }
+    return done;
+}
+
+Input::Skip Input::skip_to(uint64_t offset)
 {
     if (seekable_) {
-        if (fseeko(f_, static_cast<off_t>(offset), SEEK_SET) == 0)
-            return Skip::Done;
-        error_ = errno;
-        return Skip::Short;
-    }
-    if (offset < position_)
-        return Skip::Behind;
-    while (position_ < offset) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(offset - position_, scratch_size));
-        if (read(scratch, want) < want)
+        if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+            error_ = errno;
             return Skip::Short;
+        }
+        fetched_ = offset;
+        next_ = end_ = buffer_;
+        return Skip::Done;
+    }
+    if (offset < position())
+        return Skip::Behind;
+    error_ = 0;
+    while (position() < offset) {
+        if (next_ == end_) {
+            const size_t got = fetch(buffer_, sizeof buffer_);
+            if (got == 0)
+                return Skip::Short;
+            next_ = buffer_;
+            end_ = buffer_ + got;
+        }
+        const uint64_t left = offset - position();
+        const auto have = static_cast<uint64_t>(end_ - next_);
+        next_ += left < have ? left : have;
     }
     return Skip::Done;
 }
@@ -77,7 +109,7 @@ Input::Skip Input::skip_to(uint64_t offset, uint8_t *scratch, size_t scratch_siz
 int64_t Input::bytes_after(uint64_t offset) const
 {
     struct stat st;
-    if (fstat(fileno(f_), &st) != 0 || !S_ISREG(st.st_mode))
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
     const auto size = static_cast<uint64_t>(st.st_size);
     return size > offset ? static_cast<int64_t>(size - offset) : 0;

@@ -45,7 +45,8 @@ struct Depth {
 
 void fill_unread(uint8_t *row, size_t got, size_t size, uint32_t)
 {
-    std::memset(row + got, 0xFF, size - got);
+    if (got < size)
+        std::memset(row + got, 0xFF, size - got);
 }
 
 uint8_t seven_colour_index(const uint8_t *bgr)
@@ -198,7 +199,7 @@ Outcome load(const Depth &d, const char *path, uint16_t Xstart, uint16_t Ystart,
     // Once the data has ended every later row reports too, for the same reason.
     bool ended = false;
     int err = 0;
-    switch (in.skip_to(offset, row.data(), row.size())) {
+    switch (in.skip_to(offset)) {
     case bmp::Input::Skip::Done:
         break;
     case bmp::Input::Skip::Behind:
@@ -218,6 +219,7 @@ Outcome load(const Depth &d, const char *path, uint16_t Xstart, uint16_t Ystart,
     // order, bottom first, gives the picture drawn top first.
     const uint32_t x_end = std::min<uint32_t>(w, Paint.Width + 1u);
     const uint32_t y_end = std::min<uint32_t>(h, Paint.Height + 1u);
+    const paint::Rows rows(Xstart, x_end);
     for (uint32_t file_y = 0; file_y < h; file_y++) {
         size_t got = 0;
         if (!ended) {
@@ -242,9 +244,9 @@ Outcome load(const Depth &d, const char *path, uint16_t Xstart, uint16_t Ystart,
             continue;
         const auto Ypoint = static_cast<uint16_t>(Ystart + y);
         if (d.value)
-            paint::draw_values(Xstart, Ypoint, row.data(), x_end, d.value);
+            rows.draw_values(Ypoint, row.data(), d.value);
         else
-            paint::draw_bits(Xstart, Ypoint, row.data(), x_end, set, clear);
+            rows.draw_bits(Ypoint, row.data(), set, clear);
     }
 
     if (d.verbose) {

@@ -108,10 +108,12 @@ void Paint_SetPixel(uint16_t Xpoint, uint16_t Ypoint, uint16_t Color)
     default:
         return;
     }
-    if (p.Mirror & MIRROR_HORIZONTAL)
-        X = u16(p.WidthMemory - X - 1);
-    if (p.Mirror & MIRROR_VERTICAL)
-        Y = u16(p.HeightMemory - Y - 1);
+    if (p.Mirror != MIRROR_NONE) {
+        if (p.Mirror & MIRROR_HORIZONTAL)
+            X = u16(p.WidthMemory - X - 1);
+        if (p.Mirror & MIRROR_VERTICAL)
+            Y = u16(p.HeightMemory - Y - 1);
+    }
 
     // A rotation changed after Paint_NewImage can swap the axes of a
     // non-square image; the logical test above no longer covers that.
