@@ -202,13 +202,7 @@ TEST_F(MonoTest, FrameReaderRefusesAnythingButAWhole128By128OneBitFrameBeforeDra
         if (cs.size)
             truncate_to(path, cs.size);
         Canvas c(128, 128, 2, 0x96, ROTATE_180);
-        const Console con = run(read_frame, path);
-        EXPECT_EQ(con.result, 1);
-        EXPECT_EQ(refused_status, 1);
-        EXPECT_EQ(con.out, "");
-        EXPECT_EQ(con.err, path + ": " + cs.why + "\n");
-        EXPECT_TRUE(c.unchanged());
-        refused_status = -1;
+        expect_refusal(run(read_frame, path), c, "", path, cs.why);
     }
 }
 

@@ -36,13 +36,7 @@ protected:
     void expect_refused(const ReaderInfo &r, const std::string &path, const std::string &out, const std::string &why)
     {
         Canvas c(16, 16, r.scale, 0x96);
-        const Console con = run(r.read, path);
-        EXPECT_EQ(con.result, 1);
-        EXPECT_EQ(refused_status, 1);
-        EXPECT_EQ(con.out, out);
-        EXPECT_EQ(con.err, path + ": " + why + "\n");
-        EXPECT_TRUE(c.unchanged());
-        refused_status = -1;
+        expect_refusal(run(r.read, path), c, out, path, why);
     }
 
     // A small valid file of the reader's depth.

@@ -245,13 +245,7 @@ TEST_F(StreamTest, FifoThatEndsBeforeItsDataOrWouldGoBackIsRefused)
         SCOPED_TRACE(cs.what);
         Canvas c(8, 3, 2, 0x96);
         feed(cs.bytes);
-        const Console con = read_fifo(GUI_ReadBmp);
-        EXPECT_EQ(con.result, 1);
-        EXPECT_EQ(refused_status, 1);
-        EXPECT_EQ(con.out, "pixel = 8 * 3\r\n");
-        EXPECT_EQ(con.err, fifo + ": " + cs.why + "\n");
-        EXPECT_TRUE(c.unchanged());
-        refused_status = -1;
+        expect_refusal(read_fifo(GUI_ReadBmp), c, "pixel = 8 * 3\r\n", fifo, cs.why);
     }
 }
 

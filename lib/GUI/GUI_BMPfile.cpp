@@ -107,7 +107,8 @@ void report_short_row(int err)
     std::fprintf(stderr, "get bmpdata:\r\n: %s\n", err ? std::strerror(err) : "unexpected end of file");
 }
 
-enum class Outcome { Drawn, Refused, Stopped };
+// Done: the step did its part (headers read, picture drawn).
+enum class Outcome { Done, Refused, Stopped };
 
 // The reason of a refusal.
 struct Why {
@@ -122,15 +123,18 @@ struct Why {
     }
 };
 
-// Reads the file a row at a time, drawing each row as it comes. When it
-// refuses the file, `why` says why and nothing has been drawn; by then, as
-// after a stop, everything it opened or allocated is released.
-Outcome load(const Depth &d, const char *path, uint16_t Xstart, uint16_t Ystart, Why &why)
-{
-    bmp::Input in(stop_hook);
-    if (!in.open(path))
-        return in.stopped() ? Outcome::Stopped : why("%s", std::strerror(errno));
+// What the headers say.
+struct Picture {
+    uint32_t w = 0, h = 0;
+    uint32_t row_bytes = 0; // of a file row, with its fill
+    uint32_t offset = 0;    // of the pixel data
+    uint16_t set = 0xFF, clear = 0x00; // the colours of a set and a clear bit, handed on 8 bits wide
+    uint64_t data_bytes() const { return uint64_t{h} * row_bytes; }
+};
 
+// Reads and checks the headers and the palette, printing the reader's lines.
+Outcome read_headers(const Depth &d, bmp::Input &in, Picture &pic, Why &why)
+{
     uint8_t header[kHeaderBytes];
     const size_t header_got = in.read(header, sizeof header);
     if (in.stopped())
@@ -159,14 +163,13 @@ Outcome load(const Depth &d, const char *path, uint16_t Xstart, uint16_t Ystart,
         return why("empty picture (width %u, height %u)", w, h);
     if (w > kLimit || h > kLimit)
         return why("%s %u exceeds %u", w > kLimit ? "width" : "height", w > kLimit ? w : h, kLimit);
-    const uint32_t file_row_bytes = round_up4(d.pixel_bytes(w));
-    if (file_row_bytes > kLimit)
-        return why("rows of %u bytes exceed %u", file_row_bytes, kLimit);
+    const uint32_t row_bytes = round_up4(d.pixel_bytes(w));
+    if (row_bytes > kLimit)
+        return why("rows of %u bytes exceed %u", row_bytes, kLimit);
     if (d.only_size != 0 && (w != d.only_size || h != d.only_size))
         return why("picture of %u x %u, this reader takes %u x %u", w, h, d.only_size, d.only_size);
+    pic = {w, h, row_bytes, file_header.bOffset};
 
-    // The colours of a set and a clear bit, handed on 8 bits wide.
-    uint16_t set = 0xFF, clear = 0x00;
     if (d.palette) {
         BMPRGBQUAD palette[2];
         const size_t got = in.read(reinterpret_cast<uint8_t *>(palette), sizeof palette);
@@ -179,31 +182,36 @@ Outcome load(const Depth &d, const char *path, uint16_t Xstart, uint16_t Ystart,
                        kHeaderBytes + sizeof palette);
         }
         if (palette[0].rgbBlue == 0xFF && palette[0].rgbGreen == 0xFF && palette[0].rgbRed == 0xFF)
-            std::swap(set, clear);
+            std::swap(pic.set, pic.clear);
     }
+    return Outcome::Done;
+}
 
-    const uint32_t offset = file_header.bOffset;
-    const auto no_pixel_data = [&] { return why("no pixel data at offset %u", offset); };
-    const uint64_t data_bytes = uint64_t{h} * file_row_bytes;
+// Reads the pixel data a row at a time and draws each row as it comes. A
+// refusal here comes before anything is drawn, except in a quiet reader
+// whose stream of unknown size ends early.
+Outcome read_rows(const Depth &d, bmp::Input &in, const Picture &pic, uint16_t Xstart, uint16_t Ystart, Why &why)
+{
+    const auto no_pixel_data = [&] { return why("no pixel data at offset %u", pic.offset); };
     const auto ends_early = [&](uint64_t got) {
         return why("pixel data ends early (%llu of %llu bytes)", static_cast<unsigned long long>(got),
-                   static_cast<unsigned long long>(data_bytes));
+                   static_cast<unsigned long long>(pic.data_bytes()));
     };
     if (d.quiet) {
-        const int64_t available = in.bytes_after(offset);
-        if (available > 0 && static_cast<uint64_t>(available) < data_bytes)
+        const int64_t available = in.bytes_after(pic.offset);
+        if (available > 0 && static_cast<uint64_t>(available) < pic.data_bytes())
             return ends_early(static_cast<uint64_t>(available));
     }
 
-    std::vector<uint8_t> row(file_row_bytes);
+    std::vector<uint8_t> row(pic.row_bytes);
     // Once the data has ended every later row reports too, for the same reason.
     bool ended = false;
     int err = 0;
-    switch (in.skip_to(offset)) {
+    switch (in.skip_to(pic.offset)) {
     case bmp::Input::Skip::Done:
         break;
     case bmp::Input::Skip::Behind:
-        return why("data offset %u lies inside the headers, and the stream cannot seek back", offset);
+        return why("data offset %u lies inside the headers, and the stream cannot seek back", pic.offset);
     case bmp::Input::Skip::Short:
         if (in.stopped())
             return Outcome::Stopped;
@@ -217,10 +225,10 @@ Outcome load(const Depth &d, const char *path, uint16_t Xstart, uint16_t Ystart,
     // Columns past Paint.Width and rows past Paint.Height are never drawn.
     // Each pixel lands on a pixel of its own, so drawing the rows in file
     // order, bottom first, gives the picture drawn top first.
-    const uint32_t x_end = std::min<uint32_t>(w, Paint.Width + 1u);
-    const uint32_t y_end = std::min<uint32_t>(h, Paint.Height + 1u);
+    const uint32_t x_end = std::min<uint32_t>(pic.w, Paint.Width + 1u);
+    const uint32_t y_end = std::min<uint32_t>(pic.h, Paint.Height + 1u);
     const paint::Rows rows(Xstart, x_end);
-    for (uint32_t file_y = 0; file_y < h; file_y++) {
+    for (uint32_t file_y = 0; file_y < pic.h; file_y++) {
         size_t got = 0;
         if (!ended) {
             got = in.read(row.data(), row.size());
@@ -235,25 +243,37 @@ Outcome load(const Depth &d, const char *path, uint16_t Xstart, uint16_t Ystart,
         }
         if (got < row.size()) {
             if (d.quiet)
-                return ends_early(uint64_t{file_y} * file_row_bytes + got);
+                return ends_early(uint64_t{file_y} * pic.row_bytes + got);
             report_short_row(err);
         }
-        d.decode(row.data(), got, row.size(), w);
-        const uint32_t y = h - 1 - file_y;
+        d.decode(row.data(), got, row.size(), pic.w);
+        const uint32_t y = pic.h - 1 - file_y;
         if (y >= y_end)
             continue;
         const auto Ypoint = static_cast<uint16_t>(Ystart + y);
         if (d.value)
             rows.draw_values(Ypoint, row.data(), d.value);
         else
-            rows.draw_bits(Ypoint, row.data(), set, clear);
+            rows.draw_bits(Ypoint, row.data(), pic.set, pic.clear);
     }
 
     if (d.verbose) {
-        std::printf("bmpInfoHeader.biWidth = %d\r\n", static_cast<int>(w));
-        std::printf("bmpInfoHeader.biHeight = %d\r\n", static_cast<int>(h));
+        std::printf("bmpInfoHeader.biWidth = %d\r\n", static_cast<int>(pic.w));
+        std::printf("bmpInfoHeader.biHeight = %d\r\n", static_cast<int>(pic.h));
     }
-    return Outcome::Drawn;
+    return Outcome::Done;
+}
+
+// When it refuses the file, `why` says why; by then, as after a stop,
+// everything it opened or allocated is released.
+Outcome load(const Depth &d, const char *path, uint16_t Xstart, uint16_t Ystart, Why &why)
+{
+    bmp::Input in(stop_hook);
+    if (!in.open(path))
+        return in.stopped() ? Outcome::Stopped : why("%s", std::strerror(errno));
+    Picture pic;
+    const Outcome headers = read_headers(d, in, pic, why);
+    return headers == Outcome::Done ? read_rows(d, in, pic, Xstart, Ystart, why) : headers;
 }
 
 uint8_t read_bmp(const Depth &d, const char *path, uint16_t Xstart, uint16_t Ystart)
@@ -265,7 +285,7 @@ uint8_t read_bmp(const Depth &d, const char *path, uint16_t Xstart, uint16_t Yst
     } catch (const std::bad_alloc &) {
         outcome = why("no memory for a row of the picture");
     }
-    if (outcome == Outcome::Drawn)
+    if (outcome == Outcome::Done)
         return 0;
     if (outcome == Outcome::Refused)
         GUI_BMP_Fail(path, why.text);
