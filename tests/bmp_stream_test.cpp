@@ -159,12 +159,13 @@ protected:
 
     Console read_fifo(Reader r)
     {
-        returned = false;
         const Console con = run(r, fifo);
         finish();
         return con;
     }
 
+    // Ends the helpers of a read, and leaves `returned` false for the helpers
+    // of the next one.
     void finish()
     {
         returned = true;
@@ -175,6 +176,7 @@ protected:
         helpers.clear();
         if (fd >= 0)
             close(fd);
+        returned = false;
     }
 
     // A file with `gap` bytes between the headers (and palette) and the pixel

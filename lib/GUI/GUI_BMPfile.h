@@ -3,8 +3,9 @@
  * image bound to the drawing library, with the picture's top-left pixel at
  * (Xstart, Ystart), exactly as Paint_SetPixel would draw it pixel by pixel.
  * Each reader reads and draws the picture one file row at a time, so that it
- * needs one row of memory whatever the header claims; where the bound image
- * allows (rotation 0 or 180), it draws a row a byte at a time.
+ * needs one row of memory whatever the header claims. Where the bound image
+ * has rotation 0 or 180, a row goes straight into its memory row, whole bytes
+ * at a time in a one-bit image.
  *
  * Console: "pixel = W * H\r\n" on standard output (the deeper grey and colour
  * readers add their own lines); pixel data that ends early is reported on
