@@ -195,7 +195,7 @@ TEST_F(RefusalTest, HeaderClaimingAHugePictureAllocatesOnlyWhatTheFileHolds)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, 0);
         EXPECT_EQ(err, short_rows(65535));
-        // One row of the file, one of the picture and the one row the file can fill.
+        // One row of the file at the most.
         EXPECT_LE(largest, 65536u);
         EXPECT_TRUE(c.guard_intact());
     }
