@@ -36,8 +36,8 @@ struct Depth {
     uint16_t only_size; // 0, or the one width and height it takes
     uint32_t (*pixel_bytes)(uint32_t w); // pixel bytes of a file row, before its fill
     // Makes a file row, of which the first `got` bytes came, into what `value`
-    // reads: bytes that never came read as 0xFF.
-    void (*decode)(uint8_t *row, size_t got, size_t size, uint32_t w);
+    // reads for columns 0 to columns - 1: bytes that never came read as 0xFF.
+    void (*decode)(uint8_t *row, size_t got, size_t size, uint32_t columns);
     // The value drawn for column x; none for one bit a pixel, which is drawn
     // in the palette's two colours.
     paint::Value value;
@@ -63,9 +63,9 @@ uint8_t seven_colour_index(const uint8_t *bgr)
 
 // In place, one index a pixel: index i is written only once bytes 3i to 3i + 2
 // have been read. A pixel cut by the end of the file matches nothing.
-void decode_seven_colours(uint8_t *row, size_t got, size_t, uint32_t w)
+void decode_seven_colours(uint8_t *row, size_t got, size_t, uint32_t columns)
 {
-    for (uint32_t i = 0; i < w; i++)
+    for (uint32_t i = 0; i < columns; i++)
         row[i] = 3 * static_cast<size_t>(i) + 3 <= got ? seven_colour_index(row + 3 * static_cast<size_t>(i)) : 0xFF;
 }
 
@@ -228,6 +228,8 @@ Outcome read_rows(const Depth &d, bmp::Input &in, const Picture &pic, uint16_t X
     const uint32_t x_end = std::min<uint32_t>(pic.w, Paint.Width + 1u);
     const uint32_t y_end = std::min<uint32_t>(pic.h, Paint.Height + 1u);
     const paint::Rows rows(Xstart, x_end);
+    // `row` holds a decoded row that never came, as every later one decodes.
+    bool blank = false;
     for (uint32_t file_y = 0; file_y < pic.h; file_y++) {
         size_t got = 0;
         if (!ended) {
@@ -240,16 +242,20 @@ Outcome read_rows(const Depth &d, bmp::Input &in, const Picture &pic, uint16_t X
                 ended = true;
                 err = in.error();
             }
+            blank = blank && got == 0;
         }
         if (got < row.size()) {
             if (d.quiet)
                 return ends_early(uint64_t{file_y} * pic.row_bytes + got);
             report_short_row(err);
         }
-        d.decode(row.data(), got, row.size(), pic.w);
         const uint32_t y = pic.h - 1 - file_y;
         if (y >= y_end)
             continue;
+        if (!blank) {
+            d.decode(row.data(), got, row.size(), x_end);
+            blank = got == 0;
+        }
         const auto Ypoint = static_cast<uint16_t>(Ystart + y);
         if (d.value)
             rows.draw_values(Ypoint, row.data(), d.value);
