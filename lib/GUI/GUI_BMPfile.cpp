@@ -16,6 +16,7 @@
 namespace {
 
 GUI_BMP_ExitHook exit_hook = nullptr;
+GUI_BMP_StopHook stop_hook = nullptr;
 
 // The readers count columns, rows and row bytes in 16 bits.
 constexpr uint32_t kLimit = 65535;
@@ -121,6 +122,36 @@ const Depth kSevenColour = {
 
 using File = std::unique_ptr<FILE, int (*)(FILE *)>;
 
+// A blocking open or read cut short by a signal: true when the program asks
+// to stop (the reader then gives up quietly), false to make the call again.
+bool stop_asked(bool &stopped)
+{
+    stopped = stop_hook && stop_hook();
+    return stopped;
+}
+
+FILE *open_file(const char *path, bool &stopped)
+{
+    for (;;) {
+        FILE *f = std::fopen(path, "rb");
+        if (f || errno != EINTR || stop_asked(stopped))
+            return f;
+    }
+}
+
+// fread, taken up again after a signal unless the program asks to stop.
+size_t read_bytes(void *buf, size_t n, FILE *f, bool &stopped)
+{
+    size_t got = 0;
+    for (;;) {
+        errno = 0;
+        got += std::fread(static_cast<char *>(buf) + got, 1, n - got, f);
+        if (got == n || !std::ferror(f) || errno != EINTR || stop_asked(stopped))
+            return got;
+        std::clearerr(f);
+    }
+}
+
 // Why a read delivered less than it asked for.
 int read_error(FILE *f)
 {
@@ -143,17 +174,23 @@ size_t bytes_after(FILE *f, uint32_t offset)
 }
 
 // Decodes the file and draws it. Returns false with `why` filled when the file
-// is refused; by then everything it opened or allocated is released.
-bool load(const Depth &d, const char *path, uint16_t Xstart, uint16_t Ystart, char *why, size_t why_size)
+// is refused, or with `stopped` set when the program asked to stop; by then
+// everything it opened or allocated is released.
+bool load(const Depth &d, const char *path, uint16_t Xstart, uint16_t Ystart, char *why, size_t why_size,
+          bool &stopped)
 {
-    File f(std::fopen(path, "rb"), &std::fclose);
+    File f(open_file(path, stopped), &std::fclose);
+    if (stopped)
+        return false;
     if (!f) {
         std::snprintf(why, why_size, "%s", std::strerror(errno));
         return false;
     }
 
     uint8_t header[kHeaderBytes];
-    const size_t header_got = std::fread(header, 1, sizeof header, f.get());
+    const size_t header_got = read_bytes(header, sizeof header, f.get(), stopped);
+    if (stopped)
+        return false;
     if (header_got < sizeof header) {
         if (const int err = read_error(f.get()))
             std::snprintf(why, why_size, "%s", std::strerror(err));
@@ -198,7 +235,9 @@ bool load(const Depth &d, const char *path, uint16_t Xstart, uint16_t Ystart, ch
     Colours colours = {0xFF, 0x00};
     if (d.palette) {
         BMPRGBQUAD palette[2];
-        const size_t got = std::fread(palette, 1, sizeof palette, f.get());
+        const size_t got = read_bytes(palette, sizeof palette, f.get(), stopped);
+        if (stopped)
+            return false;
         if (got < sizeof palette) {
             if (const int err = read_error(f.get()))
                 std::snprintf(why, why_size, "%s", std::strerror(err));
@@ -235,7 +274,9 @@ bool load(const Depth &d, const char *path, uint16_t Xstart, uint16_t Ystart, ch
             size_t got = 0;
             if (!ended) {
                 errno = 0;
-                got = std::fread(file_row.data(), 1, file_row_bytes, f.get());
+                got = read_bytes(file_row.data(), file_row_bytes, f.get(), stopped);
+                if (stopped)
+                    return false;
             }
             if (got > 0) {
                 rows.resize(rows.size() + kept, 0xFF);
@@ -276,9 +317,11 @@ bool load(const Depth &d, const char *path, uint16_t Xstart, uint16_t Ystart, ch
 uint8_t read_bmp(const Depth &d, const char *path, uint16_t Xstart, uint16_t Ystart)
 {
     char why[160];
-    if (load(d, path, Xstart, Ystart, why, sizeof why))
+    bool stopped = false;
+    if (load(d, path, Xstart, Ystart, why, sizeof why, stopped))
         return 0;
-    GUI_BMP_Fail(path, why);
+    if (!stopped)
+        GUI_BMP_Fail(path, why);
     return 1;
 }
 
@@ -289,6 +332,11 @@ extern "C" {
 void GUI_BMP_SetExitHook(GUI_BMP_ExitHook hook)
 {
     exit_hook = hook;
+}
+
+void GUI_BMP_SetStopHook(GUI_BMP_StopHook hook)
+{
+    stop_hook = hook;
 }
 
 void GUI_BMP_Fail(const char *path, const char *reason)

@@ -76,6 +76,12 @@ uint8_t GUI_ReadBmp_RGB_7Color(const char *path, uint16_t Xstart, uint16_t Ystar
 typedef void (*GUI_BMP_ExitHook)(int status);
 void GUI_BMP_SetExitHook(GUI_BMP_ExitHook hook);
 
+/* Asked when a blocking open or read is interrupted by a signal (EINTR):
+ * non-zero means stop: the reader releases everything and returns 1 without
+ * drawing and without a refusal message; zero (or no hook) retries the call. */
+typedef int (*GUI_BMP_StopHook)(void);
+void GUI_BMP_SetStopHook(GUI_BMP_StopHook hook);
+
 /* Writes "<path>: <reason>\n" on standard error (after flushing standard
  * output) and calls the exit hook with status 1. */
 void GUI_BMP_Fail(const char *path, const char *reason);
