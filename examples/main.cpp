@@ -2,8 +2,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "DEV_Config.h"
+#include "console.h"
 #include "test.h"
 
 // Only records the request: the demos stop at their next step, where writing
@@ -16,7 +18,17 @@ static void Handler(int signo)
 
 int main(int argc, char *argv[])
 {
-    signal(SIGINT, Handler);
+    Console_Start();
+    // Ctrl-C, and the way a service manager or a closed terminal stops a
+    // program. Not restarted: a picture read waiting on a FIFO or a slow
+    // disk is cut short, so that the stop is seen at once.
+    struct sigaction stop = {};
+    stop.sa_handler = Handler;
+    sigemptyset(&stop.sa_mask);
+    for (const int signo : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signo, &stop, nullptr);
+    // A closed standard output is seen as a failed write instead.
+    signal(SIGPIPE, SIG_IGN);
 
     if (argc != 2) {
         printf("please input OLED size and type! \r\n");
