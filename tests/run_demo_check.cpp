@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "emulation.h"
 #include "run_process.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +26,7 @@ class RunDemoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        SKIP_UNDER_EMULATION("the script and its stand-ins are programs of the build machine");
         repo_ = scratch_dir("repo");
         fs::create_directories(repo_ + "/scripts");
         fs::copy_file(std::string(SOURCE_DIR) + "/scripts/run-demo", repo_ + "/scripts/run-demo");
