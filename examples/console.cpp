@@ -34,16 +34,15 @@ ssize_t write_out(void *, const char *buf, size_t size)
 
 extern "C" {
 
-int Console_Start(void)
+void Console_Start(void)
 {
     cookie_io_functions_t io = {};
     io.write = write_out;
     FILE *out = fopencookie(nullptr, "w", io);
     if (out == nullptr)
-        return -1;
+        return;
     setvbuf(out, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
     stdout = out;
-    return 0;
 }
 
 int Console_Failed(void)

@@ -13,9 +13,8 @@ extern "C" {
 #endif
 
 /* Puts the stream in place of stdout, buffered as stdout would be. Call it
- * before anything is written. Returns 0, or -1 when it cannot (stdout is
- * then left as it was). */
-int Console_Start(void);
+ * before anything is written. Without memory for it stdout stays as it was. */
+void Console_Start(void);
 
 /* Flushes standard output; non-zero once a write to it has failed. */
 int Console_Failed(void);
