@@ -24,7 +24,7 @@ ostrel_linux_test(sysfs_gpio_test ostrel_linuxdev)
 if(TARGET ostrel_stack_linux)
   ostrel_linux_test(board_test ostrel_stack_linux ostrel_simulator)
   # The test support's headers only: its library is on the simulated board.
-  target_include_directories(linux_board_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+  target_include_directories(linux_board_test PRIVATE ${PROJECT_SOURCE_DIR}/boards/linux ${CMAKE_CURRENT_LIST_DIR}/support)
 endif()
 
 # main on the Linux board against the simulated board's panel model.

@@ -4,9 +4,10 @@
 // the SoC's registers, so no root rights are needed: a user in the i2c and
 // gpio groups runs the program.
 //
-// For tests, the devices can be named in the environment: OSTREL_I2C_DEVICE
-// (default /dev/i2c-1), OSTREL_SPI_DEVICE (default /dev/spidev0.0) and
-// OSTREL_GPIO_CHIP (see linux_gpio.h).
+// It starts only on a Raspberry Pi (raspberry_pi.h). The devices can be
+// named in the environment, for another board and for tests:
+// OSTREL_I2C_DEVICE (default /dev/i2c-1), OSTREL_SPI_DEVICE (default
+// /dev/spidev0.0) and OSTREL_GPIO_CHIP (see linux_gpio.h).
 #include <bcm2835.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "dev_hardware_i2c.h"
 #include "linux_gpio.h"
 #include "ostrel_board.h"
+#include "raspberry_pi.h"
 
 namespace {
 
@@ -139,9 +141,14 @@ void ostrel_board_panel_bus(uint8_t spi)
 }
 
 // Opens the panel's bus (I2C, or SPI once told so) and the GPIO device; 0,
-// after one line on standard error saying what to do, when either is missing.
+// after one line on standard error saying what to do, when either is missing
+// or this is not a Raspberry Pi.
 int bcm2835_init(void)
 {
+    if (const std::string refusal = linux_board::refusal_here(); !refusal.empty()) {
+        say(refusal);
+        return 0;
+    }
     board.told_transfer_failed = false;
     if (!(board.panel_on_spi ? open_spi_or_say() : open_i2c()))
         return 0;
