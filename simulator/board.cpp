@@ -88,6 +88,8 @@ void Board::configure(const Settings &settings, bool keep_trace)
 
     settings_ = settings;
     spi_log_.clear();
+    keep_i2c_log_ = keep_trace;
+    i2c_log_.clear();
     stats_ = BusStats{};
     i2c_hz_ = settings_.i2c_hz;
     bus_ms_before_ = 0;
@@ -322,6 +324,10 @@ uint8_t Board::i2c_write(const char *buf, uint32_t len)
         bits = 1 + 9 * (1 + static_cast<uint64_t>(len)) + 1;
     }
     log([&] { return "i2c-write" + hex_bytes(buf, len) + (ack ? " ack" : " nack"); });
+    if (keep_i2c_log_) {
+        const auto *bytes = reinterpret_cast<const uint8_t *>(buf);
+        i2c_log_.push_back({address_, {bytes, bytes + len}, ack});
+    }
     // What the panel made of the bytes follows the write that carried them.
     for (uint8_t b : unknown_bytes_)
         log([&] { return "sh1107-unknown" + hex(b); });

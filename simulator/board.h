@@ -19,6 +19,14 @@ namespace sim {
 
 class TraceMemory;
 
+// One I2C write as the bus saw it.
+struct I2cWrite {
+    uint8_t address;
+    std::vector<uint8_t> bytes;
+    bool ack;
+    bool operator==(const I2cWrite &) const = default;
+};
+
 struct BusStats {
     uint64_t writes = 0;
     uint64_t payload_bytes = 0;
@@ -31,7 +39,8 @@ public:
     static Board &instance();
 
     // Powers everything on afresh with these settings (tests use this instead
-    // of the environment). Keeps an in-memory copy of the trace when asked.
+    // of the environment). Keeps an in-memory copy of the trace, and a log of
+    // the I2C writes, when asked.
     void configure(const Settings &settings, bool keep_trace = false);
 
     // The bcm2835 calls of the device layer.
@@ -58,6 +67,7 @@ public:
     OledModule &module() { return module_; }
     const std::vector<std::string> &trace() const;
     const std::vector<std::vector<uint8_t>> &spi_log() const { return spi_log_; }
+    const std::vector<I2cWrite> &i2c_log() const { return i2c_log_; } // empty unless kept
     const BusStats &stats() const { return stats_; }
     uint64_t now_ns() const { return now_ns_; }
     double bus_ms() const;
@@ -92,6 +102,8 @@ private:
     bool i2c_on_ = false;
     uint8_t address_ = 0;
     std::vector<std::vector<uint8_t>> spi_log_;
+    bool keep_i2c_log_ = false;
+    std::vector<I2cWrite> i2c_log_;
     BusStats stats_;
     uint32_t i2c_hz_ = 0;
     double bus_ms_before_ = 0; // at the rates in force before i2c_hz_

@@ -55,6 +55,14 @@ TEST_F(SimBoardTest, RefusedWritesReachNoDevice)
     EXPECT_TRUE(panel().registers().display_on);
     EXPECT_EQ(take_trace(), (Lines{"i2c-write 00 81 11 ack", "i2c-write 00 81 22 nack", "i2c-write 00 af nack",
                                    "i2c-write 00 af ack"}));
+    EXPECT_EQ(take_writes(), (std::vector<sim::I2cWrite>{{0x3C, {0x00, 0x81, 0x11}, true},
+                                                         {0x3C, {0x00, 0x81, 0x22}, false},
+                                                         {0x3C, {0x00, 0xAF}, false},
+                                                         {0x3C, {0x00, 0xAF}, true}}));
+    // Without a kept trace the writes are not logged either.
+    board().configure(s);
+    write({0x00, 0xAF});
+    EXPECT_TRUE(board().i2c_log().empty());
 }
 
 TEST_F(SimBoardTest, DataPastColumn127IsDroppedAndSaidOncePerWrite)
