@@ -1,5 +1,6 @@
 // Test fixture: a freshly powered simulated board in virtual time, with the
-// call trace kept in memory, and helpers to look at what happened.
+// call trace and a log of the I2C writes kept in memory, and helpers to look
+// at what happened.
 #pragma once
 
 #include <gtest/gtest.h>
