@@ -41,11 +41,11 @@ void process_exit()
 
 } // namespace
 
-Board &Board::instance()
+Board *Board::create()
 {
     // Never destroyed: it must outlive everything that runs at exit.
-    static Board *board = new Board;
-    return *board;
+    board_ = new Board;
+    return board_;
 }
 
 Board::Board() : module_(gpio_)
@@ -55,14 +55,8 @@ Board::Board() : module_(gpio_)
 
 Board::~Board() = default;
 
-void Board::ensure_started()
+void Board::start()
 {
-    if (started_) {
-        // Lets a test land an interrupt inside any chosen call.
-        if (++calls_ == settings_.sigint_at && settings_.sigint == Settings::SigintAt::Call)
-            raise(SIGINT);
-        return;
-    }
     Settings s;
     if (auto error = read_settings(s, [](const char *name) { return getenv(name); }, isatty(STDERR_FILENO) != 0)) {
         fprintf(stderr, "sim: %s\n", error->c_str());
@@ -70,15 +64,28 @@ void Board::ensure_started()
     }
     configure(s);
     atexit(process_exit);
-    if (++calls_ == settings_.sigint_at && settings_.sigint == Settings::SigintAt::Call)
-        raise(SIGINT);
+}
+
+void Board::counted_out()
+{
+    if (!started_) {
+        start();
+        if (--calls_to_go_ != 0) // this call counts too
+            return;
+    }
+    raise(SIGINT);
+}
+
+void Board::raise_sigint()
+{
+    raise(SIGINT);
 }
 
 void Board::configure(const Settings &settings, bool keep_trace)
 {
     // What the outputs of the board as it was have to say, they say now.
     if (!outputs_.empty()) {
-        const Glass glass = module_.chip().glass();
+        const Glass &glass = module_.chip().glass();
         for (auto &o : outputs_)
             o->exit(moment(glass), dirty_);
     }
@@ -92,17 +99,24 @@ void Board::configure(const Settings &settings, bool keep_trace)
     i2c_hz_ = settings_.i2c_hz;
     bus_ms_before_ = 0;
     bits_at_hz_ = 0;
-    sigint_raised_ = false;
+    wire_bits_ = wire_ns_ = 0;
+    calls_to_go_ = settings_.sigint == Settings::SigintAt::Call ? settings_.sigint_at : 0;
+    sigint_due_ns_ = settings_.sigint == Settings::SigintAt::Ms ? settings_.sigint_at * 1000000u : UINT64_MAX;
+    const bool nack = settings_.fail == Settings::Fail::Nack;
+    nack_first_ = nack ? settings_.nack_first : UINT64_MAX;
+    nack_last_ = nack ? settings_.nack_last : 0;
     now_ns_ = 0;
     real_start_ns_ = monotonic_ns();
     i2c_on_ = false;
     address_ = 0;
     dirty_ = false;
-    calls_ = 0;
     unknown_bytes_.clear();
 
     module_.chip() = Sh1107{};
-    module_.chip().on_unknown([this](uint8_t b) { unknown_bytes_.push_back(b); });
+    module_.chip().on_unknown([this](uint8_t b) {
+        if (calls_wanted_)
+            unknown_bytes_.push_back(b);
+    });
     gpio_.power_on();
     bus_.detach_all();
     if (settings_.fail != Settings::Fail::NoPanel)
@@ -124,11 +138,17 @@ void Board::configure(const Settings &settings, bool keep_trace)
 }
 
 template <typename Line>
-void Board::log(Line &&line)
+void Board::log(Line line)
 {
     dirty_ = true;
-    if (!calls_wanted_)
-        return;
+    if (calls_wanted_) [[unlikely]]
+        tell_call(line);
+}
+
+// Out of the way of the calls themselves, which nobody may be tracing.
+template <typename Line>
+[[gnu::cold, gnu::noinline]] void Board::tell_call(const Line &line)
+{
     const std::string text = line();
     for (auto &o : outputs_)
         if (o->wants_calls())
@@ -149,6 +169,12 @@ const std::vector<std::string> &Board::trace() const
 void Board::pins_changed()
 {
     module_.pins_changed();
+    find_target();
+}
+
+void Board::find_target()
+{
+    target_ = bus_.answerer(address_);
 }
 
 double Board::bus_ms() const
@@ -158,31 +184,16 @@ double Board::bus_ms() const
     return bus_ms_before_ + static_cast<double>(bits_at_hz_) * 1000.0 / i2c_hz_;
 }
 
-void Board::advance(uint64_t ns, bool interruptible)
+void Board::catch_up()
 {
-    if (settings_.clock == Settings::Clock::Real) {
-        const uint64_t elapsed = monotonic_ns() - real_start_ns_;
-        if (now_ns_ < elapsed)
-            now_ns_ = elapsed; // time the host spent itself is not owed again
-    }
-    // A SIGINT due at a moment of the clock is raised once the clock gets
-    // there; a delay it falls in ends at it, as a signal cuts a sleep short.
-    const bool due_ms = settings_.sigint == Settings::SigintAt::Ms && !sigint_raised_;
-    const uint64_t due = due_ms ? settings_.sigint_at * 1000000u : UINT64_MAX;
-    if (interruptible && now_ns_ < due && ns > due - now_ns_)
-        ns = due - now_ns_;
-    pass_time(ns, interruptible);
-    if (now_ns_ >= due) {
-        sigint_raised_ = true;
-        raise(SIGINT);
-    }
+    const uint64_t elapsed = monotonic_ns() - real_start_ns_;
+    if (now_ns_ < elapsed)
+        now_ns_ = elapsed; // time the host spent itself is not owed again
 }
 
-void Board::pass_time(uint64_t ns, bool interruptible)
+// In real time the host waits until it catches up with the board's clock.
+void Board::keep_pace(bool interruptible)
 {
-    now_ns_ += ns;
-    if (settings_.clock == Settings::Clock::Virtual)
-        return;
     // Bus time is slept in batches; a delay is slept at once.
     if (!interruptible && now_ns_ < monotonic_ns() - real_start_ns_ + 2000000)
         return;
@@ -196,7 +207,7 @@ int Board::init()
 {
     ensure_started();
     const int result = settings_.fail == Settings::Fail::Init ? 0 : 1;
-    log([&] { return "init " + std::to_string(result); });
+    log([=] { return "init " + std::to_string(result); });
     return result;
 }
 
@@ -207,7 +218,7 @@ int Board::close()
     if (module_.chip().take_data_written())
         settle();
     dirty_ = false;
-    const Glass glass = module_.chip().glass();
+    const Glass &glass = module_.chip().glass();
     for (auto &o : outputs_)
         o->close(moment(glass));
     return 1;
@@ -217,14 +228,14 @@ void Board::fsel(uint8_t pin, uint8_t mode)
 {
     ensure_started();
     const char *name = mode == 0 ? "in" : mode == 1 ? "out" : "alt";
-    log([&] { return "fsel " + std::to_string(pin) + " " + name; });
+    log([=] { return "fsel " + std::to_string(pin) + " " + name; });
     gpio_.set_function(pin, mode == 0 ? PinFunction::Input : mode == 1 ? PinFunction::Output : PinFunction::Alternate);
 }
 
 void Board::write(uint8_t pin, uint8_t on)
 {
     ensure_started();
-    log([&] { return "write " + std::to_string(pin) + " " + std::to_string(on); });
+    log([=] { return "write " + std::to_string(pin) + " " + std::to_string(on); });
     gpio_.set_latch(pin, on != 0);
 }
 
@@ -232,7 +243,7 @@ uint8_t Board::lev(uint8_t pin)
 {
     ensure_started();
     const uint8_t level = gpio_.level(pin) ? 1 : 0;
-    log([&] { return "lev " + std::to_string(pin) + " " + std::to_string(level); });
+    log([=] { return "lev " + std::to_string(pin) + " " + std::to_string(level); });
     return level;
 }
 
@@ -242,14 +253,14 @@ uint8_t Board::lev(uint8_t pin)
 void Board::delay(unsigned int ms)
 {
     ensure_started();
-    log([&] { return "delay " + std::to_string(ms); });
+    log([=] { return "delay " + std::to_string(ms); });
     sleep(static_cast<uint64_t>(ms) * 1000000u);
 }
 
 void Board::delay_us(uint64_t us)
 {
     ensure_started();
-    log([&] { return "delay-us " + std::to_string(us); });
+    log([=] { return "delay-us " + std::to_string(us); });
     sleep(us * 1000u);
 }
 
@@ -260,7 +271,7 @@ void Board::sleep(uint64_t ns)
         if (interrupt_at_picture())
             return;
     } else if (pictures_wanted_) {
-        const Glass glass = module_.chip().glass();
+        const Glass &glass = module_.chip().glass();
         for (auto &o : outputs_)
             if (o->wants_pictures())
                 o->paused(glass, now_ns_);
@@ -289,7 +300,7 @@ int Board::i2c_begin()
 {
     ensure_started();
     const int result = settings_.fail == Settings::Fail::I2cBegin ? 0 : 1;
-    log([&] { return "i2c-begin " + std::to_string(result); });
+    log([=] { return "i2c-begin " + std::to_string(result); });
     if (result) {
         gpio_.set_function(2, PinFunction::Alternate);
         gpio_.set_function(3, PinFunction::Alternate);
@@ -301,46 +312,39 @@ int Board::i2c_begin()
 void Board::i2c_set_address(uint8_t address)
 {
     ensure_started();
-    log([&] { return "i2c-addr" + hex(address); });
+    log([=] { return "i2c-addr" + hex(address); });
     address_ = address;
+    find_target();
 }
 
-uint8_t Board::i2c_write(const char *buf, uint32_t len)
+// What a write did besides reaching the panel: its line in the trace, then
+// what the panel made of its bytes.
+uint8_t Board::send_i2c_traced(const char *buf, uint32_t len)
 {
-    ensure_started();
-    bool ack = false;
-    uint64_t bits = 0;
-    stats_.writes++;
-    // A write chosen to fail is not acknowledged at its address byte: none
-    // of it reaches a device.
-    const bool refused = settings_.fail == Settings::Fail::Nack && stats_.writes >= settings_.nack_first &&
-                         stats_.writes <= settings_.nack_last;
-    if (i2c_on_) {
-        if (!refused)
-            ack = bus_.write(address_, {reinterpret_cast<const uint8_t *>(buf), len});
-        // Start, address byte, each byte with its acknowledge bit, stop.
-        bits = 1 + 9 * (1 + static_cast<uint64_t>(len)) + 1;
-    }
-    log([&] { return "i2c-write" + hex_bytes(buf, len) + (ack ? " ack" : " nack"); });
-    // What the panel made of the bytes follows the write that carried them.
+    return send_i2c<true>(buf, len);
+}
+
+void Board::tell_write(const char *buf, uint32_t len, bool ack)
+{
+    log([=] { return "i2c-write" + hex_bytes(buf, len) + (ack ? " ack" : " nack"); });
     for (uint8_t b : unknown_bytes_)
-        log([&] { return "sh1107-unknown" + hex(b); });
+        log([=] { return "sh1107-unknown" + hex(b); });
     unknown_bytes_.clear();
     if (module_.chip().take_data_dropped())
         log([] { return "sh1107: data past column 127 dropped"; });
-    dirty_ = true;
-    stats_.payload_bytes += len;
-    stats_.wire_bits += bits;
-    bits_at_hz_ += bits;
-    if (i2c_hz_ != 0 && bits != 0)
-        advance(bits * 1000000000u / i2c_hz_, false);
-    return ack ? 0 : 1; // BCM2835_I2C_REASON_OK or BCM2835_I2C_REASON_ERROR_NACK
+}
+
+// Writes of one length follow each other: their time is worked out once.
+void Board::time_wire(uint64_t bits)
+{
+    wire_bits_ = bits;
+    wire_ns_ = i2c_hz_ == 0 ? 0 : bits * 1000000000u / i2c_hz_;
 }
 
 void Board::i2c_set_baudrate(uint32_t hz)
 {
     ensure_started();
-    log([&] { return "i2c-baudrate " + std::to_string(hz); });
+    log([=] { return "i2c-baudrate " + std::to_string(hz); });
     if (hz == 0) {
         // The library divides by it; on a Pi the program would crash here.
         fprintf(stderr, "sim: bcm2835_i2c_set_baudrate(0): a division by zero in the bcm2835 library\n");
@@ -352,7 +356,7 @@ void Board::i2c_set_baudrate(uint32_t hz)
 void Board::i2c_set_divider(uint16_t divider)
 {
     ensure_started();
-    log([&] { return "i2c-divider " + std::to_string(divider); });
+    log([=] { return "i2c-divider " + std::to_string(divider); });
     set_divider(divider);
 }
 
@@ -364,6 +368,7 @@ void Board::set_divider(uint16_t divider)
     bus_ms_before_ = bus_ms();
     bits_at_hz_ = 0;
     i2c_hz_ = bsc::rate_of(divider);
+    wire_bits_ = wire_ns_ = 0;
 }
 
 void Board::i2c_end()
@@ -378,7 +383,7 @@ void Board::i2c_end()
 uint8_t Board::spi_transfer(uint8_t value)
 {
     ensure_started();
-    log([&] { return "spi-transfer" + hex(value); });
+    log([=] { return "spi-transfer" + hex(value); });
     spi_log_.push_back({value});
     return 0x00;
 }
@@ -386,7 +391,7 @@ uint8_t Board::spi_transfer(uint8_t value)
 void Board::spi_transfernb(const char *tbuf, char *rbuf, uint32_t len)
 {
     ensure_started();
-    log([&] { return "spi-transfernb" + hex_bytes(tbuf, len); });
+    log([=] { return "spi-transfernb" + hex_bytes(tbuf, len); });
     spi_log_.emplace_back(reinterpret_cast<const uint8_t *>(tbuf), reinterpret_cast<const uint8_t *>(tbuf) + len);
     if (len)
         memset(rbuf, 0, len);
@@ -413,7 +418,7 @@ void Board::settle()
     stats_.pictures++;
     if (!pictures_wanted_)
         return;
-    const Glass glass = module_.chip().glass();
+    const Glass &glass = module_.chip().glass();
     for (auto &o : outputs_)
         if (o->wants_pictures())
             o->picture(glass, now_ns_);
@@ -425,7 +430,7 @@ void Board::at_exit()
         return;
     if (module_.chip().take_data_written())
         settle();
-    const Glass glass = module_.chip().glass();
+    const Glass &glass = module_.chip().glass();
     for (auto &o : outputs_)
         o->exit(moment(glass), dirty_);
     dirty_ = false;

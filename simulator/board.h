@@ -28,7 +28,13 @@ struct BusStats {
 
 class Board {
 public:
-    static Board &instance();
+    static Board &instance()
+    {
+        Board *board = board_;
+        if (board == nullptr) [[unlikely]]
+            board = create();
+        return *board;
+    }
 
     // Powers everything on afresh with these settings (tests use this instead
     // of the environment). Keeps an in-memory copy of the trace when asked.
@@ -70,21 +76,41 @@ public:
 private:
     Board();
     ~Board();
-    void ensure_started();
+    static Board *create();
+    // Every call begins here: the first starts the board from the
+    // environment; a test may land an interrupt inside any chosen call.
+    void ensure_started()
+    {
+        if (--calls_to_go_ == 0) [[unlikely]]
+            counted_out();
+    }
+    void counted_out();
+    void start();
+    static void raise_sigint();
     // A call for the trace: line() spells it out, only when an output wants it.
     template <typename Line>
-    void log(Line &&line);
+    void log(Line line);
+    template <typename Line>
+    void tell_call(const Line &line);
     Moment moment(const Glass &glass) const;
     void pins_changed();
     void advance(uint64_t ns, bool interruptible);
-    void pass_time(uint64_t ns, bool interruptible);
+    void catch_up();
+    void keep_pace(bool interruptible);
+    void time_wire(uint64_t bits);
+    template <bool traced>
+    uint8_t send_i2c(const char *buf, uint32_t len);
+    uint8_t send_i2c_traced(const char *buf, uint32_t len);
+    void tell_write(const char *buf, uint32_t len, bool ack);
+    void find_target();
     void sleep(uint64_t ns);
     void settle();
     bool interrupt_at_picture();
     void set_divider(uint16_t divider);
 
+    static inline Board *board_ = nullptr; // the one there is, made on first use
     bool started_ = false;
-    uint64_t calls_ = 0;
+    uint64_t calls_to_go_ = 1; // until the start-up, then until a SIGINT chosen at a call (0: none)
     Settings settings_;
     Gpio gpio_;
     I2cBus bus_;
@@ -96,7 +122,10 @@ private:
     uint32_t i2c_hz_ = 0;
     double bus_ms_before_ = 0; // at the rates in force before i2c_hz_
     uint64_t bits_at_hz_ = 0;
-    bool sigint_raised_ = false;
+    uint64_t sigint_due_ns_ = UINT64_MAX;   // the clock's moment one is due at, until raised
+    uint64_t nack_first_ = UINT64_MAX, nack_last_ = 0; // the writes chosen to fail, if any
+    I2cDevice *target_ = nullptr;           // what answers at address_, as the pins stand
+    uint64_t wire_bits_ = 0, wire_ns_ = 0;  // the time of the last write's bits at i2c_hz_
     uint64_t now_ns_ = 0;
     uint64_t real_start_ns_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;
@@ -105,5 +134,62 @@ private:
     std::vector<uint8_t> unknown_bytes_; // reported after the write that carried them
     bool dirty_ = false; // something happened since the program last closed the board
 };
+
+// A frame takes thousands of I2C writes: the device layer gets them inline,
+// and when nobody traces the calls they cost a few dozen instructions.
+inline uint8_t Board::i2c_write(const char *buf, uint32_t len)
+{
+    ensure_started();
+    if (calls_wanted_) [[unlikely]]
+        return send_i2c_traced(buf, len);
+    return send_i2c<false>(buf, len);
+}
+
+template <bool traced>
+uint8_t Board::send_i2c(const char *buf, uint32_t len)
+{
+    const uint64_t n = ++stats_.writes;
+    dirty_ = true;
+    if (!i2c_on_) [[unlikely]] {
+        stats_.payload_bytes += len;
+        if constexpr (traced)
+            tell_write(buf, len, false);
+        return 1;
+    }
+    // Start, address byte, each byte with its acknowledge bit, stop.
+    const uint64_t bits = 1 + 9 * (1 + static_cast<uint64_t>(len)) + 1;
+    stats_.wire_bits += bits;
+    bits_at_hz_ += bits;
+    if (bits != wire_bits_) [[unlikely]]
+        time_wire(bits);
+    // A write chosen to fail is not acknowledged at its address byte: none
+    // of it reaches a device.
+    const bool ack = target_ != nullptr && (n < nack_first_ || n > nack_last_) &&
+                     target_->write({reinterpret_cast<const uint8_t *>(buf), len});
+    stats_.payload_bytes += len;
+    if constexpr (traced)
+        tell_write(buf, len, ack);
+    if (i2c_hz_ != 0)
+        advance(wire_ns_, false);
+    return ack ? 0 : 1; // BCM2835_I2C_REASON_OK or BCM2835_I2C_REASON_ERROR_NACK
+}
+
+inline void Board::advance(uint64_t ns, bool interruptible)
+{
+    const bool real = settings_.clock == Settings::Clock::Real;
+    if (real)
+        catch_up();
+    // A SIGINT due at a moment of the clock is raised once the clock gets
+    // there; a delay it falls in ends at it, as a signal cuts a sleep short.
+    if (interruptible && now_ns_ < sigint_due_ns_ && ns > sigint_due_ns_ - now_ns_)
+        ns = sigint_due_ns_ - now_ns_;
+    now_ns_ += ns;
+    if (real)
+        keep_pace(interruptible);
+    if (now_ns_ >= sigint_due_ns_) [[unlikely]] {
+        sigint_due_ns_ = UINT64_MAX;
+        raise_sigint();
+    }
+}
 
 } // namespace sim
