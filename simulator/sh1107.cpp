@@ -72,7 +72,8 @@ void Sh1107::data_along_page(const uint8_t *p, const uint8_t *end)
         set_ram(regs_.page, regs_.column, *p);
         if (regs_.column == kColumns - 1) {
             column_lost_ = true;
-            dropped_ = p + 1 != end;
+            if (p + 1 != end)
+                dropped_ = true;
             return;
         }
         regs_.column++;
