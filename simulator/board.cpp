@@ -70,10 +70,25 @@ void Board::counted_out()
 {
     if (!started_) {
         start();
-        if (--calls_to_go_ != 0) // this call counts too
+        if (calls_to_go_ == 0 || --calls_to_go_ != 0) // this call counts too
             return;
     }
     raise(SIGINT);
+    plan_writes();
+}
+
+void Board::sigint_due()
+{
+    sigint_due_ns_ = UINT64_MAX;
+    raise(SIGINT);
+    plan_writes();
+}
+
+void Board::plan_writes()
+{
+    fast_writes_ = started_ && calls_to_go_ == 0 && sigint_due_ns_ == UINT64_MAX &&
+                   settings_.clock == Settings::Clock::Virtual && !calls_wanted_ && i2c_on_ && target_ == &module_ &&
+                   settings_.fail != Settings::Fail::Nack && i2c_hz_ != 0;
 }
 
 void Board::raise_sigint()
@@ -135,6 +150,7 @@ void Board::configure(const Settings &settings, bool keep_trace)
         pictures_wanted_ = pictures_wanted_ || o->wants_pictures();
     }
     started_ = true;
+    plan_writes();
 }
 
 template <typename Line>
@@ -175,6 +191,7 @@ void Board::pins_changed()
 void Board::find_target()
 {
     target_ = bus_.answerer(address_);
+    plan_writes();
 }
 
 double Board::bus_ms() const
@@ -305,6 +322,7 @@ int Board::i2c_begin()
         gpio_.set_function(2, PinFunction::Alternate);
         gpio_.set_function(3, PinFunction::Alternate);
         i2c_on_ = true;
+        plan_writes();
     }
     return result;
 }
@@ -319,9 +337,10 @@ void Board::i2c_set_address(uint8_t address)
 
 // What a write did besides reaching the panel: its line in the trace, then
 // what the panel made of its bytes.
-uint8_t Board::send_i2c_traced(const char *buf, uint32_t len)
+uint8_t Board::i2c_write_any(const char *buf, uint32_t len)
 {
-    return send_i2c<true>(buf, len);
+    ensure_started();
+    return send_i2c<false>(buf, len);
 }
 
 void Board::tell_write(const char *buf, uint32_t len, bool ack)
@@ -332,13 +351,6 @@ void Board::tell_write(const char *buf, uint32_t len, bool ack)
     unknown_bytes_.clear();
     if (module_.chip().take_data_dropped())
         log([] { return "sh1107: data past column 127 dropped"; });
-}
-
-// Writes of one length follow each other: their time is worked out once.
-void Board::time_wire(uint64_t bits)
-{
-    wire_bits_ = bits;
-    wire_ns_ = i2c_hz_ == 0 ? 0 : bits * 1000000000u / i2c_hz_;
 }
 
 void Board::i2c_set_baudrate(uint32_t hz)
@@ -369,6 +381,7 @@ void Board::set_divider(uint16_t divider)
     bits_at_hz_ = 0;
     i2c_hz_ = bsc::rate_of(divider);
     wire_bits_ = wire_ns_ = 0;
+    plan_writes();
 }
 
 void Board::i2c_end()
@@ -378,6 +391,7 @@ void Board::i2c_end()
     gpio_.set_function(2, PinFunction::Input);
     gpio_.set_function(3, PinFunction::Input);
     i2c_on_ = false;
+    plan_writes();
 }
 
 uint8_t Board::spi_transfer(uint8_t value)

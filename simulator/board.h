@@ -81,7 +81,7 @@ private:
     // environment; a test may land an interrupt inside any chosen call.
     void ensure_started()
     {
-        if (--calls_to_go_ == 0) [[unlikely]]
+        if (calls_to_go_ != 0 && --calls_to_go_ == 0) [[unlikely]]
             counted_out();
     }
     void counted_out();
@@ -97,10 +97,11 @@ private:
     void advance(uint64_t ns, bool interruptible);
     void catch_up();
     void keep_pace(bool interruptible);
-    void time_wire(uint64_t bits);
-    template <bool traced>
+    template <bool fast>
     uint8_t send_i2c(const char *buf, uint32_t len);
-    uint8_t send_i2c_traced(const char *buf, uint32_t len);
+    uint8_t i2c_write_any(const char *buf, uint32_t len);
+    void plan_writes();
+    void sigint_due();
     void tell_write(const char *buf, uint32_t len, bool ack);
     void find_target();
     void sleep(uint64_t ns);
@@ -110,7 +111,7 @@ private:
 
     static inline Board *board_ = nullptr; // the one there is, made on first use
     bool started_ = false;
-    uint64_t calls_to_go_ = 1; // until the start-up, then until a SIGINT chosen at a call (0: none)
+    uint64_t calls_to_go_ = 1; // until the start-up, then until a SIGINT chosen at a call; 0: none
     Settings settings_;
     Gpio gpio_;
     I2cBus bus_;
@@ -126,6 +127,10 @@ private:
     uint64_t nack_first_ = UINT64_MAX, nack_last_ = 0; // the writes chosen to fail, if any
     I2cDevice *target_ = nullptr;           // what answers at address_, as the pins stand
     uint64_t wire_bits_ = 0, wire_ns_ = 0;  // the time of the last write's bits at i2c_hz_
+    // I2C writes may take the short way: the board started, nobody traces,
+    // the bus is on and timed in virtual time, the panel answers, no write is
+    // chosen to fail and no SIGINT is due at a call or a moment.
+    bool fast_writes_ = false;
     uint64_t now_ns_ = 0;
     uint64_t real_start_ns_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;
@@ -139,20 +144,20 @@ private:
 // and when nobody traces the calls they cost a few dozen instructions.
 inline uint8_t Board::i2c_write(const char *buf, uint32_t len)
 {
-    ensure_started();
-    if (calls_wanted_) [[unlikely]]
-        return send_i2c_traced(buf, len);
-    return send_i2c<false>(buf, len);
+    if (fast_writes_) [[likely]]
+        return send_i2c<true>(buf, len);
+    return i2c_write_any(buf, len);
 }
 
-template <bool traced>
+// Both ways of a write; the short one knows what fast_writes_ says.
+template <bool fast>
 uint8_t Board::send_i2c(const char *buf, uint32_t len)
 {
     const uint64_t n = ++stats_.writes;
     dirty_ = true;
-    if (!i2c_on_) [[unlikely]] {
+    if (!fast && !i2c_on_) {
         stats_.payload_bytes += len;
-        if constexpr (traced)
+        if (calls_wanted_)
             tell_write(buf, len, false);
         return 1;
     }
@@ -160,14 +165,24 @@ uint8_t Board::send_i2c(const char *buf, uint32_t len)
     const uint64_t bits = 1 + 9 * (1 + static_cast<uint64_t>(len)) + 1;
     stats_.wire_bits += bits;
     bits_at_hz_ += bits;
-    if (bits != wire_bits_) [[unlikely]]
-        time_wire(bits);
+    if (bits != wire_bits_) [[unlikely]] {
+        // Writes of one length follow each other: their time is worked out once.
+        wire_bits_ = bits;
+        wire_ns_ = i2c_hz_ == 0 ? 0 : bits * 1000000000u / i2c_hz_;
+    }
+    const std::span<const uint8_t> bytes{reinterpret_cast<const uint8_t *>(buf), len};
+    if constexpr (fast) {
+        // Nothing can happen at the moment the write ends: its time may pass
+        // before its bytes land.
+        stats_.payload_bytes += len;
+        now_ns_ += wire_ns_;
+        return module_.write(bytes) ? 0 : 1;
+    }
     // A write chosen to fail is not acknowledged at its address byte: none
     // of it reaches a device.
-    const bool ack = target_ != nullptr && (n < nack_first_ || n > nack_last_) &&
-                     target_->write({reinterpret_cast<const uint8_t *>(buf), len});
+    const bool ack = target_ != nullptr && (n < nack_first_ || n > nack_last_) && target_->write(bytes);
     stats_.payload_bytes += len;
-    if constexpr (traced)
+    if (calls_wanted_)
         tell_write(buf, len, ack);
     if (i2c_hz_ != 0)
         advance(wire_ns_, false);
@@ -186,10 +201,8 @@ inline void Board::advance(uint64_t ns, bool interruptible)
     now_ns_ += ns;
     if (real)
         keep_pace(interruptible);
-    if (now_ns_ >= sigint_due_ns_) [[unlikely]] {
-        sigint_due_ns_ = UINT64_MAX;
-        raise_sigint();
-    }
+    if (now_ns_ >= sigint_due_ns_) [[unlikely]]
+        sigint_due();
 }
 
 } // namespace sim

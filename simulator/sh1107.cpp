@@ -43,28 +43,6 @@ void Sh1107::set_reset(bool held)
     }
 }
 
-// Display data, p to end (not empty): the one stretch of the model a frame
-// goes through for every byte.
-inline void Sh1107::data(const uint8_t *p, const uint8_t *end)
-{
-    if (column_lost_) {
-        dropped_ = true;
-        return;
-    }
-    data_written_ = true;
-    ram_changed_ = true;
-    if (!regs_.vertical_addressing)
-        return data_along_page(p, end);
-    // The page advances and wraps; the column stays.
-    unsigned page = regs_.page;
-    uint8_t *const column = &ram_[regs_.column];
-    do {
-        column[page * kColumns] = *p;
-        page = (page + 1) % kPages;
-    } while (++p != end);
-    regs_.page = static_cast<uint8_t>(page);
-}
-
 // The column advances, up to 127.
 void Sh1107::data_along_page(const uint8_t *p, const uint8_t *end)
 {
@@ -78,30 +56,6 @@ void Sh1107::data_along_page(const uint8_t *p, const uint8_t *end)
         }
         regs_.column++;
     } while (++p != end);
-}
-
-bool Sh1107::write(std::span<const uint8_t> bytes)
-{
-    if (reset_held_)
-        return false;
-    const uint8_t *const p = bytes.data();
-    const uint8_t *const end = p + bytes.size();
-    if (end - p >= 2) {
-        if ((p[0] & 0x80) != 0)
-            pairs(p, end);
-        else
-            run(p, end);
-    }
-    return true;
-}
-
-// Co = 0: every byte after the control byte, up to the stop, is of one kind.
-inline void Sh1107::run(const uint8_t *p, const uint8_t *end)
-{
-    if ((p[0] & 0x40) != 0)
-        data(p + 1, end);
-    else
-        commands(p + 1, end);
 }
 
 // Co = 1: a control byte, one byte, then another control byte.

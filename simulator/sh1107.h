@@ -111,4 +111,50 @@ private:
     mutable bool ram_changed_ = true; // since glass_ was worked out
 };
 
+// Pictures come as data streams: the device layer gets the way there inline.
+inline bool Sh1107::write(std::span<const uint8_t> bytes)
+{
+    if (reset_held_)
+        return false;
+    const uint8_t *const p = bytes.data();
+    const uint8_t *const end = p + bytes.size();
+    if (end - p >= 2) {
+        if ((p[0] & 0x80) != 0)
+            pairs(p, end);
+        else
+            run(p, end);
+    }
+    return true;
+}
+
+// Co = 0: every byte after the control byte, up to the stop, is of one kind.
+inline void Sh1107::run(const uint8_t *p, const uint8_t *end)
+{
+    if ((p[0] & 0x40) != 0)
+        data(p + 1, end);
+    else
+        commands(p + 1, end);
+}
+
+// Display data, p to end (not empty).
+inline void Sh1107::data(const uint8_t *p, const uint8_t *end)
+{
+    if (column_lost_) {
+        dropped_ = true;
+        return;
+    }
+    data_written_ = true;
+    ram_changed_ = true;
+    if (!regs_.vertical_addressing)
+        return data_along_page(p, end);
+    // The page advances and wraps; the column stays.
+    unsigned page = regs_.page;
+    uint8_t *const column = &ram_[regs_.column];
+    do {
+        column[page * kColumns] = *p;
+        page = (page + 1) % kPages;
+    } while (++p != end);
+    regs_.page = static_cast<uint8_t>(page);
+}
+
 } // namespace sim
