@@ -91,11 +91,6 @@ void Board::plan_writes()
                    settings_.fail != Settings::Fail::Nack && i2c_hz_ != 0;
 }
 
-void Board::raise_sigint()
-{
-    raise(SIGINT);
-}
-
 void Board::configure(const Settings &settings, bool keep_trace)
 {
     // What the outputs of the board as it was have to say, they say now.
@@ -129,7 +124,7 @@ void Board::configure(const Settings &settings, bool keep_trace)
 
     module_.chip() = Sh1107{};
     module_.chip().on_unknown([this](uint8_t b) {
-        if (calls_wanted_)
+        if (calls_wanted_) // else nobody hears of them
             unknown_bytes_.push_back(b);
     });
     gpio_.power_on();
@@ -154,17 +149,11 @@ void Board::configure(const Settings &settings, bool keep_trace)
 }
 
 template <typename Line>
-void Board::log(Line line)
+void Board::log(Line &&line)
 {
     dirty_ = true;
-    if (calls_wanted_) [[unlikely]]
-        tell_call(line);
-}
-
-// Out of the way of the calls themselves, which nobody may be tracing.
-template <typename Line>
-[[gnu::cold, gnu::noinline]] void Board::tell_call(const Line &line)
-{
+    if (!calls_wanted_)
+        return;
     const std::string text = line();
     for (auto &o : outputs_)
         if (o->wants_calls())
@@ -201,16 +190,27 @@ double Board::bus_ms() const
     return bus_ms_before_ + static_cast<double>(bits_at_hz_) * 1000.0 / i2c_hz_;
 }
 
-void Board::catch_up()
+void Board::advance(uint64_t ns, bool interruptible)
 {
-    const uint64_t elapsed = monotonic_ns() - real_start_ns_;
-    if (now_ns_ < elapsed)
-        now_ns_ = elapsed; // time the host spent itself is not owed again
+    if (settings_.clock == Settings::Clock::Real) {
+        const uint64_t elapsed = monotonic_ns() - real_start_ns_;
+        if (now_ns_ < elapsed)
+            now_ns_ = elapsed; // time the host spent itself is not owed again
+    }
+    // A SIGINT due at a moment of the clock is raised once the clock gets
+    // there; a delay it falls in ends at it, as a signal cuts a sleep short.
+    if (interruptible && now_ns_ < sigint_due_ns_ && ns > sigint_due_ns_ - now_ns_)
+        ns = sigint_due_ns_ - now_ns_;
+    pass_time(ns, interruptible);
+    if (now_ns_ >= sigint_due_ns_)
+        sigint_due();
 }
 
-// In real time the host waits until it catches up with the board's clock.
-void Board::keep_pace(bool interruptible)
+void Board::pass_time(uint64_t ns, bool interruptible)
 {
+    now_ns_ += ns;
+    if (settings_.clock == Settings::Clock::Virtual)
+        return;
     // Bus time is slept in batches; a delay is slept at once.
     if (!interruptible && now_ns_ < monotonic_ns() - real_start_ns_ + 2000000)
         return;
@@ -224,7 +224,7 @@ int Board::init()
 {
     ensure_started();
     const int result = settings_.fail == Settings::Fail::Init ? 0 : 1;
-    log([=] { return "init " + std::to_string(result); });
+    log([&] { return "init " + std::to_string(result); });
     return result;
 }
 
@@ -245,14 +245,14 @@ void Board::fsel(uint8_t pin, uint8_t mode)
 {
     ensure_started();
     const char *name = mode == 0 ? "in" : mode == 1 ? "out" : "alt";
-    log([=] { return "fsel " + std::to_string(pin) + " " + name; });
+    log([&] { return "fsel " + std::to_string(pin) + " " + name; });
     gpio_.set_function(pin, mode == 0 ? PinFunction::Input : mode == 1 ? PinFunction::Output : PinFunction::Alternate);
 }
 
 void Board::write(uint8_t pin, uint8_t on)
 {
     ensure_started();
-    log([=] { return "write " + std::to_string(pin) + " " + std::to_string(on); });
+    log([&] { return "write " + std::to_string(pin) + " " + std::to_string(on); });
     gpio_.set_latch(pin, on != 0);
 }
 
@@ -260,7 +260,7 @@ uint8_t Board::lev(uint8_t pin)
 {
     ensure_started();
     const uint8_t level = gpio_.level(pin) ? 1 : 0;
-    log([=] { return "lev " + std::to_string(pin) + " " + std::to_string(level); });
+    log([&] { return "lev " + std::to_string(pin) + " " + std::to_string(level); });
     return level;
 }
 
@@ -270,14 +270,14 @@ uint8_t Board::lev(uint8_t pin)
 void Board::delay(unsigned int ms)
 {
     ensure_started();
-    log([=] { return "delay " + std::to_string(ms); });
+    log([&] { return "delay " + std::to_string(ms); });
     sleep(static_cast<uint64_t>(ms) * 1000000u);
 }
 
 void Board::delay_us(uint64_t us)
 {
     ensure_started();
-    log([=] { return "delay-us " + std::to_string(us); });
+    log([&] { return "delay-us " + std::to_string(us); });
     sleep(us * 1000u);
 }
 
@@ -317,7 +317,7 @@ int Board::i2c_begin()
 {
     ensure_started();
     const int result = settings_.fail == Settings::Fail::I2cBegin ? 0 : 1;
-    log([=] { return "i2c-begin " + std::to_string(result); });
+    log([&] { return "i2c-begin " + std::to_string(result); });
     if (result) {
         gpio_.set_function(2, PinFunction::Alternate);
         gpio_.set_function(3, PinFunction::Alternate);
@@ -330,13 +330,12 @@ int Board::i2c_begin()
 void Board::i2c_set_address(uint8_t address)
 {
     ensure_started();
-    log([=] { return "i2c-addr" + hex(address); });
+    log([&] { return "i2c-addr" + hex(address); });
     address_ = address;
     find_target();
 }
 
-// What a write did besides reaching the panel: its line in the trace, then
-// what the panel made of its bytes.
+// The long way, for every write the short one is not sure of.
 uint8_t Board::i2c_write_any(const char *buf, uint32_t len)
 {
     ensure_started();
@@ -345,9 +344,10 @@ uint8_t Board::i2c_write_any(const char *buf, uint32_t len)
 
 void Board::tell_write(const char *buf, uint32_t len, bool ack)
 {
-    log([=] { return "i2c-write" + hex_bytes(buf, len) + (ack ? " ack" : " nack"); });
+    log([&] { return "i2c-write" + hex_bytes(buf, len) + (ack ? " ack" : " nack"); });
+    // What the panel made of the bytes follows the write that carried them.
     for (uint8_t b : unknown_bytes_)
-        log([=] { return "sh1107-unknown" + hex(b); });
+        log([&] { return "sh1107-unknown" + hex(b); });
     unknown_bytes_.clear();
     if (module_.chip().take_data_dropped())
         log([] { return "sh1107: data past column 127 dropped"; });
@@ -356,7 +356,7 @@ void Board::tell_write(const char *buf, uint32_t len, bool ack)
 void Board::i2c_set_baudrate(uint32_t hz)
 {
     ensure_started();
-    log([=] { return "i2c-baudrate " + std::to_string(hz); });
+    log([&] { return "i2c-baudrate " + std::to_string(hz); });
     if (hz == 0) {
         // The library divides by it; on a Pi the program would crash here.
         fprintf(stderr, "sim: bcm2835_i2c_set_baudrate(0): a division by zero in the bcm2835 library\n");
@@ -368,7 +368,7 @@ void Board::i2c_set_baudrate(uint32_t hz)
 void Board::i2c_set_divider(uint16_t divider)
 {
     ensure_started();
-    log([=] { return "i2c-divider " + std::to_string(divider); });
+    log([&] { return "i2c-divider " + std::to_string(divider); });
     set_divider(divider);
 }
 
@@ -397,7 +397,7 @@ void Board::i2c_end()
 uint8_t Board::spi_transfer(uint8_t value)
 {
     ensure_started();
-    log([=] { return "spi-transfer" + hex(value); });
+    log([&] { return "spi-transfer" + hex(value); });
     spi_log_.push_back({value});
     return 0x00;
 }
@@ -405,7 +405,7 @@ uint8_t Board::spi_transfer(uint8_t value)
 void Board::spi_transfernb(const char *tbuf, char *rbuf, uint32_t len)
 {
     ensure_started();
-    log([=] { return "spi-transfernb" + hex_bytes(tbuf, len); });
+    log([&] { return "spi-transfernb" + hex_bytes(tbuf, len); });
     spi_log_.emplace_back(reinterpret_cast<const uint8_t *>(tbuf), reinterpret_cast<const uint8_t *>(tbuf) + len);
     if (len)
         memset(rbuf, 0, len);

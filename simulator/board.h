@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -86,17 +87,13 @@ private:
     }
     void counted_out();
     void start();
-    static void raise_sigint();
     // A call for the trace: line() spells it out, only when an output wants it.
     template <typename Line>
-    void log(Line line);
-    template <typename Line>
-    void tell_call(const Line &line);
+    void log(Line &&line);
     Moment moment(const Glass &glass) const;
     void pins_changed();
     void advance(uint64_t ns, bool interruptible);
-    void catch_up();
-    void keep_pace(bool interruptible);
+    void pass_time(uint64_t ns, bool interruptible);
     template <bool fast>
     uint8_t send_i2c(const char *buf, uint32_t len);
     uint8_t i2c_write_any(const char *buf, uint32_t len);
@@ -153,7 +150,7 @@ inline uint8_t Board::i2c_write(const char *buf, uint32_t len)
 template <bool fast>
 uint8_t Board::send_i2c(const char *buf, uint32_t len)
 {
-    const uint64_t n = ++stats_.writes;
+    [[maybe_unused]] const uint64_t n = ++stats_.writes;
     dirty_ = true;
     if (!fast && !i2c_on_) {
         stats_.payload_bytes += len;
@@ -177,32 +174,17 @@ uint8_t Board::send_i2c(const char *buf, uint32_t len)
         stats_.payload_bytes += len;
         now_ns_ += wire_ns_;
         return module_.write(bytes) ? 0 : 1;
+    } else {
+        // A write chosen to fail is not acknowledged at its address byte:
+        // none of it reaches a device.
+        const bool ack = target_ != nullptr && (n < nack_first_ || n > nack_last_) && target_->write(bytes);
+        stats_.payload_bytes += len;
+        if (calls_wanted_)
+            tell_write(buf, len, ack);
+        if (i2c_hz_ != 0)
+            advance(wire_ns_, false);
+        return ack ? 0 : 1; // BCM2835_I2C_REASON_OK or BCM2835_I2C_REASON_ERROR_NACK
     }
-    // A write chosen to fail is not acknowledged at its address byte: none
-    // of it reaches a device.
-    const bool ack = target_ != nullptr && (n < nack_first_ || n > nack_last_) && target_->write(bytes);
-    stats_.payload_bytes += len;
-    if (calls_wanted_)
-        tell_write(buf, len, ack);
-    if (i2c_hz_ != 0)
-        advance(wire_ns_, false);
-    return ack ? 0 : 1; // BCM2835_I2C_REASON_OK or BCM2835_I2C_REASON_ERROR_NACK
-}
-
-inline void Board::advance(uint64_t ns, bool interruptible)
-{
-    const bool real = settings_.clock == Settings::Clock::Real;
-    if (real)
-        catch_up();
-    // A SIGINT due at a moment of the clock is raised once the clock gets
-    // there; a delay it falls in ends at it, as a signal cuts a sleep short.
-    if (interruptible && now_ns_ < sigint_due_ns_ && ns > sigint_due_ns_ - now_ns_)
-        ns = sigint_due_ns_ - now_ns_;
-    now_ns_ += ns;
-    if (real)
-        keep_pace(interruptible);
-    if (now_ns_ >= sigint_due_ns_) [[unlikely]]
-        sigint_due();
 }
 
 } // namespace sim
