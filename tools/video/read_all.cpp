@@ -1,0 +1,31 @@
+#include "read_all.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace video {
+
+ReadResult read_all(int fd, uint8_t *buf, size_t n, bool (*stop)())
+{
+    ReadResult r;
+    while (r.got < n) {
+        const ssize_t k = read(fd, buf + r.got, n - r.got);
+        if (k > 0) {
+            r.got += static_cast<size_t>(k);
+        } else if (k == 0) {
+            break;
+        } else if (errno == EINTR) {
+            if (stop != nullptr && stop()) {
+                r.stopped = true;
+                break;
+            }
+        } else {
+            r.error = errno;
+            break;
+        }
+    }
+    return r;
+}
+
+} // namespace video
