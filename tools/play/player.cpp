@@ -17,7 +17,7 @@ Outcome run(FrameSource &source, Screen &screen, video::Rate rate, uint32_t bus_
     Fetch got = source.next(frame);
     if (got == Fetch::fault)
         return fault();
-    if (got != Fetch::frame)
+    if (got != Fetch::frame || screen.stop_requested())
         return out;
 
     Pacer pacer(rate);

@@ -45,7 +45,7 @@ Opened open_source(const Options &o, bool (*stop)())
         if (access(first.c_str(), F_OK) != 0)
             return fault(errno == ENOENT ? o.source + ": no 1.bmp in it, so no frames to play"
                                          : first + ": " + strerror(errno));
-        opened.source = directory_source(o.source, o.loop);
+        opened.source = directory_source(o.source, o.loop, stop);
     } else {
         if (access(o.source.c_str(), R_OK) != 0)
             return fault(o.source + ": " + strerror(errno));

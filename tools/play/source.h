@@ -31,8 +31,8 @@ protected:
 };
 
 // DIR/1.bmp, DIR/2.bmp, ... up to the first missing number (then 1.bmp again
-// with loop). DIR/1.bmp must exist.
-std::unique_ptr<FrameSource> directory_source(const std::string &dir, bool loop);
+// with loop). DIR/1.bmp must exist. stop is asked when a read is interrupted.
+std::unique_ptr<FrameSource> directory_source(const std::string &dir, bool loop, bool (*stop)());
 // Raw 2048-byte frames from fd; stop is asked when a read is interrupted.
 std::unique_ptr<FrameSource> stream_source(int fd, bool (*stop)());
 // The video at rate, through ffmpeg (started again for loop).

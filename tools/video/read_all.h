@@ -9,13 +9,13 @@ namespace video {
 
 struct ReadResult {
     size_t got = 0;       // bytes read; n unless one of the others is set
-    bool stopped = false; // a signal interrupted the read and stop() said so
+    bool stopped = false; // stop() said so
     int error = 0;        // errno of a failed read
 };
 
 // Reads n bytes from fd, fewer only at the end of the input, on an error, or
-// when a read interrupted by a signal finds stop() true (stop may be null:
-// interrupted reads are retried).
+// when stop() is true before a read or after one a signal interrupted (stop
+// may be null: interrupted reads are retried).
 ReadResult read_all(int fd, uint8_t *buf, size_t n, bool (*stop)());
 
 } // namespace video

@@ -1,0 +1,126 @@
+#include "panel.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "DEV_Config.h"
+#include "OLED_Ostrel.h"
+
+namespace play {
+
+namespace {
+
+// Runs fn with standard output going to a pipe; returns what it wrote (the
+// device layer writes a few short lines: far less than a pipe holds).
+template <class Fn> std::string capture_stdout(Fn fn)
+{
+    fflush(stdout);
+    int fd[2];
+    const int saved = dup(STDOUT_FILENO);
+    if (saved < 0 || pipe(fd) != 0) {
+        fn();
+        return "";
+    }
+    dup2(fd[1], STDOUT_FILENO);
+    close(fd[1]);
+    fn();
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string text;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(fd[0], buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
+    close(fd[0]);
+    return text;
+}
+
+// The last line of text with its line ends taken off.
+std::string last_line(const std::string &text)
+{
+    const size_t end = text.find_last_not_of("\r\n ");
+    if (end == std::string::npos)
+        return "";
+    const size_t start = text.find_last_of('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+}
+
+// Glass order to the driver's image: the panel sits upside down on the
+// module (the demos draw with ROTATE_180), so the frame turns half a circle:
+// the last byte first, each byte's bits reversed.
+void to_image(const video::Frame &frame, video::Frame &image)
+{
+    for (size_t i = 0; i < frame.size(); i++) {
+        uint8_t b = frame[i], r = 0;
+        for (int k = 0; k < 8; k++, b >>= 1)
+            r = static_cast<uint8_t>(r << 1 | (b & 1));
+        image[image.size() - 1 - i] = r;
+    }
+}
+
+} // namespace
+
+std::string start_panel(const Options &o, uint32_t &bus_hz)
+{
+    uint8_t failed = 0;
+    const std::string said = capture_stdout([&] { failed = DEV_ModuleInit(); });
+    if (failed != 0)
+        return "the board could not be started" + (said.empty() ? std::string() : ": " + last_line(said));
+    bus_hz = DEV_I2C_Set_Baudrate(o.bus_hz) == 0 ? o.bus_hz : 0;
+    OLED_Ostrel_Init();
+    if (o.contrast >= 0)
+        OLED_Ostrel_SetContrast(static_cast<uint8_t>(o.contrast));
+    if (o.invert)
+        OLED_Ostrel_Invert(1);
+    return "";
+}
+
+void stop_panel()
+{
+    DEV_ModuleExit();
+}
+
+uint64_t PanelScreen::now_us()
+{
+    return DEV_Time_us();
+}
+
+void PanelScreen::wait_until(uint64_t t_us)
+{
+    for (uint64_t now = DEV_Time_us(); now < t_us && !DEV_Stop_Requested(); now = DEV_Time_us()) {
+        const uint64_t left = t_us - now;
+        DEV_Delay_us(left > 1000000000 ? 1000000000 : static_cast<uint32_t>(left));
+    }
+}
+
+void PanelScreen::show(const video::Frame &frame)
+{
+    to_image(frame, image_);
+    // A bus error has been reported by the device layer; the next frame
+    // repairs the glass, so playing goes on.
+    switch (mode_) {
+    case Mode::delta:
+        OLED_Ostrel_Display_Delta(image_.data());
+        break;
+    case Mode::burst:
+        OLED_Ostrel_Display_Burst(image_.data());
+        break;
+    case Mode::bytes:
+        OLED_Ostrel_Display(image_.data());
+        break;
+    }
+}
+
+bool PanelScreen::stop_requested()
+{
+    return DEV_Stop_Requested() != 0;
+}
+
+uint64_t PanelScreen::bit_times()
+{
+    return DEV_I2C_Bit_Times();
+}
+
+} // namespace play
