@@ -15,8 +15,10 @@ struct ProcessResult {
 using Env = std::vector<std::pair<std::string, std::string>>;
 
 // argv[0] is the program; env entries are added to (or replace those of) the
-// current environment; cwd is the working directory ("" for the current one).
-ProcessResult run_process(const std::vector<std::string> &argv, const Env &env = {}, const std::string &cwd = "");
+// current environment; cwd is the working directory ("" for the current one);
+// standard input is the file stdin_path ("": ours).
+ProcessResult run_process(const std::vector<std::string> &argv, const Env &env = {}, const std::string &cwd = "",
+                          const std::string &stdin_path = "");
 
 // In a forked child: replaces it with argv[0] (through the emulator when the
 // tests are emulated), or ends it with status 127.
