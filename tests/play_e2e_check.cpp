@@ -53,7 +53,7 @@ Summary summary_of(const std::string &out)
 }
 
 struct Stats {
-    long long wire_bits = -1, pictures = -1;
+    long long writes = -1, wire_bits = -1, pictures = -1;
     double bus_ms = -1;
     long hz = -1;
 };
@@ -62,15 +62,16 @@ struct Stats {
 Stats stats_of(const std::string &err)
 {
     static const std::regex line(
-        R"(sim: \d+ i2c writes, \d+ payload bytes, (\d+) wire bits, ([\d.]+) ms bus time at (\d+) Hz, (\d+) pictures)");
+        R"(sim: (\d+) i2c writes, \d+ payload bytes, (\d+) wire bits, ([\d.]+) ms bus time at (\d+) Hz, (\d+) pictures)");
     std::smatch m;
     Stats s;
     EXPECT_TRUE(std::regex_search(err, m, line)) << err;
-    if (m.size() == 5) {
-        s.wire_bits = std::stoll(m[1]);
-        s.bus_ms = std::stod(m[2]);
-        s.hz = std::stol(m[3]);
-        s.pictures = std::stoll(m[4]);
+    if (m.size() == 6) {
+        s.writes = std::stoll(m[1]);
+        s.wire_bits = std::stoll(m[2]);
+        s.bus_ms = std::stod(m[3]);
+        s.hz = std::stol(m[4]);
+        s.pictures = std::stoll(m[5]);
     }
     return s;
 }
@@ -253,10 +254,12 @@ TEST_F(PlayTest, ModesContrastAndInversion)
     const std::string dir = scratch_dir("modes");
     const std::vector<Frame> frames = random_frames(4, 2);
     const std::string stream = write_stream(dir + "/four", frames);
-    // bytes: the demo's own display, a two-byte write a byte.
-    ProcessResult r = play({"--mode", "bytes", "-"}, {}, stream);
+    // bytes: the demo's own display, a two-byte write a byte: 167 ms a frame
+    // at 400 kHz, so slowly enough that none is dropped.
+    ProcessResult r = play({"--mode", "bytes", "--fps", "5", "-"}, {}, stream);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(summary_of(r.out).bits, 66845);
+    EXPECT_EQ(summary_of(r.out).dropped, 0);
     EXPECT_TRUE(same_lit(pictures(frames_dir).at(3), glass_of(frames[3])));
     // burst: a page a transaction, whole frames.
     r = play({"--mode", "burst", "-"}, {}, stream);
@@ -346,9 +349,10 @@ TEST_F(PlayTest, CtrlCStopsAtTheChosenPictureWithTheSummary)
         const Summary s = summary_of(r.out);
         EXPECT_EQ(s.frames, at);
         EXPECT_EQ(pictures(frames_dir).size(), static_cast<size_t>(at));
-        // Up to the stop: within the last frame's period.
-        EXPECT_GT(s.seconds, (at - 1) / 30.0 - 0.005);
-        EXPECT_LT(s.seconds, at / 30.0 + 0.005);
+        // Up to the stop, right after the last frame was sent (the first is a
+        // whole frame: 49 ms at 400 kHz; the later ones changes only).
+        EXPECT_GE(s.seconds, (at - 1) / 30.0);
+        EXPECT_LE(s.seconds, (at - 1) / 30.0 + 0.05);
     }
     // Looping: the frames again from the first.
     const std::string dir = scratch_dir("three");
@@ -404,8 +408,11 @@ TEST_F(PlayTest, ABusErrorIsSaidOnceAndTheNextFrameRepairsTheGlass)
 {
     const std::string dir = scratch_dir("nack");
     const std::vector<Frame> frames = random_frames(3, 4);
-    // Writes of the second frame are refused; the third repairs the glass.
-    const ProcessResult r = play({"-"}, {{"OSTREL_SIM_FAIL", "nack:60-61"}}, write_stream(dir + "/s", frames));
+    // Random frames change every page: each costs the same writes as the first.
+    ProcessResult r = play({"-"}, {}, write_stream(dir + "/one", {frames[0]}));
+    const long long after_first = stats_of(r.err).writes;
+    // A write in the middle of the second frame is refused; the third repairs the glass.
+    r = play({"-"}, {{"OSTREL_SIM_FAIL", "nack:" + std::to_string(after_first + 5)}}, write_stream(dir + "/s", frames));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(summary_of(r.out).frames, 3);
     const size_t said = r.err.find("the panel does not answer at 0x3C");
