@@ -76,14 +76,13 @@ int main(int argc, char **argv)
             fputs(play::kUsage, stderr);
         return opened.usage ? 2 : 1;
     }
-    uint32_t bus_hz = 0;
-    if (const std::string error = play::start_panel(o, bus_hz); !error.empty()) {
+    if (const std::string error = play::start_panel(o); !error.empty()) {
         fprintf(stderr, "ostrel-play: %s\n", error.c_str());
         return 1;
     }
     const bool status = !o.quiet && isatty(STDERR_FILENO);
     play::PanelScreen screen(o.mode);
-    const play::Outcome out = play::run(*opened.source, screen, opened.rate, bus_hz, status_line_on(status));
+    const play::Outcome out = play::run(*opened.source, screen, opened.rate, o.bus_hz, status_line_on(status));
     if (status)
         fputs("\r\033[K", stderr);
     opened.source.reset(); // ends ffmpeg before the hardware goes

@@ -62,13 +62,15 @@ void to_image(const video::Frame &frame, video::Frame &image)
 
 } // namespace
 
-std::string start_panel(const Options &o, uint32_t &bus_hz)
+std::string start_panel(const Options &o)
 {
     uint8_t failed = 0;
     const std::string said = capture_stdout([&] { failed = DEV_ModuleInit(); });
     if (failed != 0)
         return "the board could not be started" + (said.empty() ? std::string() : ": " + last_line(said));
-    bus_hz = DEV_I2C_Set_Baudrate(o.bus_hz) == 0 ? o.bus_hz : 0;
+    // Where the board cannot set the clock it says so; the share of the bus
+    // in use is then figured at the clock asked for, the best guess there is.
+    DEV_I2C_Set_Baudrate(o.bus_hz);
     OLED_Ostrel_Init();
     if (o.contrast >= 0)
         OLED_Ostrel_SetContrast(static_cast<uint8_t>(o.contrast));

@@ -12,8 +12,8 @@ namespace play {
 // Starts the board and the panel as the options ask: bus clock, contrast,
 // inversion. The device layer's start-up lines are kept off standard output
 // (it carries nothing but the summary). Returns "" or why the board could not
-// start; bus_hz is the clock the bus runs at, 0 when it is not known.
-std::string start_panel(const Options &o, uint32_t &bus_hz);
+// start.
+std::string start_panel(const Options &o);
 
 // Releases the hardware.
 void stop_panel();
