@@ -112,6 +112,13 @@ std::vector<sim::Glass> pictures(const std::string &dir)
     return all;
 }
 
+// Whether a board trace ends with the hardware released (DEV_ModuleExit).
+bool released(const std::string &trace)
+{
+    const std::string tail = "i2c-end\nclose\n";
+    return trace.size() >= tail.size() && trace.compare(trace.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 bool same_lit(const sim::Glass &a, const sim::Glass &b)
 {
     return a.lit == b.lit;
@@ -305,10 +312,12 @@ TEST_F(PlayTest, Faults)
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(pictures(frames_dir).size(), c.shown) << c.args[0];
     }
-    // The bad frame's line names it, once; the frames before it stayed right.
-    ProcessResult r = play({dir + "/bad"});
+    // The bad frame's line names it, once; the frames before it stayed right;
+    // the hardware is released.
+    ProcessResult r = play({dir + "/bad"}, {{"OSTREL_SIM_TRACE", dir + "/trace"}});
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << "its line and the board's stats: " << r.err;
     EXPECT_TRUE(same_lit(pictures(frames_dir).at(1), glass_of(animation_frames[1])));
+    EXPECT_TRUE(released(read_file(dir + "/trace")));
     if (have_ffmpeg()) {
         // ffmpeg's message is passed on, then what failed.
         r = play({dir + "/clip.mp4"});
@@ -344,8 +353,11 @@ TEST_F(PlayTest, UsageErrorsAndHelp)
 TEST_F(PlayTest, CtrlCStopsAtTheChosenPictureWithTheSummary)
 {
     for (int at : {1, 5}) {
-        const ProcessResult r = play({animation}, {{"OSTREL_SIM_SIGINT_AT", "picture:" + std::to_string(at)}});
+        const std::string trace = scratch_dir("trace") + "/trace";
+        const ProcessResult r = play({animation}, {{"OSTREL_SIM_SIGINT_AT", "picture:" + std::to_string(at)},
+                                                   {"OSTREL_SIM_TRACE", trace}});
         EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(released(read_file(trace)));
         const Summary s = summary_of(r.out);
         EXPECT_EQ(s.frames, at);
         EXPECT_EQ(pictures(frames_dir).size(), static_cast<size_t>(at));
