@@ -14,13 +14,22 @@ static void Handler(int signo)
     DEV_Request_Stop();
 }
 
+static void Usage(void)
+{
+    printf("please input OLED size and type! \r\n");
+    printf("example: sudo ./main ostrel or sudo ./main ostrelbadapple \r\n");
+}
+
 int main(int argc, char *argv[])
 {
     signal(SIGINT, Handler);
 
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+        Usage();
+        return 0;
+    }
     if (argc != 2) {
-        printf("please input OLED size and type! \r\n");
-        printf("example: sudo ./main ostrel or sudo ./main ostrelbadapple \r\n");
+        Usage();
         return 1;
     }
     printf("%s OLED Moudule\r\n", argv[1]);

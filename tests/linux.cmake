@@ -10,8 +10,6 @@ endif()
 
 add_library(ostrel_fakes STATIC ${CMAKE_CURRENT_LIST_DIR}/fakes/fake_sys.cpp ${CMAKE_CURRENT_LIST_DIR}/fakes/virtual_sleep.cpp)
 target_include_directories(ostrel_fakes PUBLIC ${CMAKE_CURRENT_LIST_DIR}/fakes)
-# libfuse wants a 64-bit off_t, also on a 32-bit system.
-target_compile_definitions(ostrel_fakes PRIVATE _FILE_OFFSET_BITS=64)
 target_link_libraries(ostrel_fakes PUBLIC PkgConfig::FUSE3 GTest::gtest Threads::Threads PRIVATE ostrel_warnings)
 
 function(ostrel_linux_test name)

@@ -109,6 +109,10 @@ TEST_F(MainTest, ArgumentsDecideTheDemoOrTheRefusal)
     const Case cases[] = {
         {{}, usage, 1},
         {{"ostrel", "ostrelbadapple"}, usage, 1},
+        {{"--help"}, usage, 0},
+        {{"-h"}, usage, 0},
+        {{"--help", "ostrel"}, usage, 1},
+        {{"-help"}, "-help OLED Moudule\r\nerror: can not find the OLED\r\n", 1},
         {{"OSTREL"}, "OSTREL OLED Moudule\r\nerror: can not find the OLED\r\n", 1},
         {{"ostrel "}, "ostrel  OLED Moudule\r\nerror: can not find the OLED\r\n", 1},
         {{""}, " OLED Moudule\r\nerror: can not find the OLED\r\n", 1},

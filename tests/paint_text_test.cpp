@@ -418,7 +418,7 @@ TEST(PaintStringCn, LoneLeadByteBeforeTheEndStops)
 TEST(PaintText, LaterCellsPaintOverOverlappingColumns)
 {
     const Rows wide = {std::string(16, '#')};
-    const Rows mark = {"#" + std::string(15, '.')};
+    const Rows mark = {std::string(1, '#') + std::string(15, '.')};
     TableFont cn(11, 16, 1, {{std::string("a\0", 2), wide}, {std::string("b\0", 2), mark}});
     Canvas c(64, 4);
     Paint_DrawString_CN(0, 0, "ab", &cn.font, WHITE, BLACK);

@@ -11,17 +11,32 @@ namespace board {
 
 namespace {
 
-std::vector<std::string_view> entries(std::string_view compatible)
+std::vector<std::string_view> entries(std::string_view list, char separator)
 {
     std::vector<std::string_view> out;
-    while (!compatible.empty()) {
-        const size_t end = compatible.find('\0');
-        out.push_back(compatible.substr(0, end));
+    while (!list.empty()) {
+        const size_t end = list.find(separator);
+        out.push_back(list.substr(0, end));
         if (end == std::string_view::npos)
             break;
-        compatible.remove_prefix(end + 1);
+        list.remove_prefix(end + 1);
     }
     return out;
+}
+
+// The build names the SoCs: BCM2835_SOCS and PI5_SOC, and for people
+// BCM2835_SOC_NAMES and PI5_SOC_NAME.
+bool is_soc(std::string_view entry, std::string_view soc)
+{
+    return entry.starts_with("brcm,") && entry.substr(5) == soc;
+}
+
+bool supported(std::string_view entry)
+{
+    for (std::string_view soc : entries(BCM2835_SOCS, ' '))
+        if (is_soc(entry, soc))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -29,17 +44,17 @@ std::vector<std::string_view> entries(std::string_view compatible)
 std::string bcm2835_refusal(std::string_view compatible)
 {
     bool raspberry = false;
-    for (std::string_view e : entries(compatible)) {
-        if (e == "brcm,bcm2835" || e == "brcm,bcm2836" || e == "brcm,bcm2837" || e == "brcm,bcm2711")
+    for (std::string_view e : entries(compatible, '\0')) {
+        if (supported(e))
             return {};
-        if (e == "brcm,bcm2712")
-            return "this is a Raspberry Pi 5 (BCM2712), which the bcm2835 board cannot drive: build with -DOSTREL_BOARD=linux";
+        if (is_soc(e, PI5_SOC))
+            return "this is a Raspberry Pi 5 (" PI5_SOC_NAME "), which the bcm2835 board cannot drive: build with -DOSTREL_BOARD=linux";
         if (e.starts_with("raspberrypi,"))
             raspberry = true;
     }
     if (raspberry)
         return "this Raspberry Pi has a SoC the bcm2835 board does not know: build with -DOSTREL_BOARD=linux";
-    return "not a Raspberry Pi (no BCM2835, BCM2836, BCM2837 or BCM2711 in /proc/device-tree/compatible): "
+    return "not a Raspberry Pi (no " BCM2835_SOC_NAMES " in /proc/device-tree/compatible): "
            "build with -DOSTREL_BOARD=sim to use the simulated board";
 }
 

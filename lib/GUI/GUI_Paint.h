@@ -118,16 +118,26 @@ void Paint_DrawRectangle(uint16_t Xstart, uint16_t Ystart, uint16_t Xend, uint16
 void Paint_DrawCircle(uint16_t X_Center, uint16_t Y_Center, uint16_t Radius, uint16_t Color,
                       DOT_PIXEL Line_width, DRAW_FILL Draw_Fill);
 
-/* --- text and numbers: the point given is the top-left pixel of the first cell */
+/* --- text and numbers: the point given is the top-left pixel of the first cell
+ * Each glyph cell is drawn whole: its set bits in the ink colour, the others
+ * in the background colour, unless that background colour is WHITE, which
+ * leaves them as they are (transparent text). */
 
+/* Ink Color_Foreground; transparent when Color_Background is WHITE. */
 void Paint_DrawChar(uint16_t Xpoint, uint16_t Ypoint, const char Acsii_Char, sFONT *Font,
                     uint16_t Color_Foreground, uint16_t Color_Background);
+/* The colours are handed on exchanged: ink Color_Background, and transparent
+ * when Color_Foreground is WHITE. */
 void Paint_DrawString_EN(uint16_t Xstart, uint16_t Ystart, const char *pString, sFONT *Font,
                          uint16_t Color_Foreground, uint16_t Color_Background);
+/* Ink Color_Foreground; transparent when Color_Background is WHITE. */
 void Paint_DrawString_CN(uint16_t Xstart, uint16_t Ystart, const char *pString, cFONT *font,
                          uint16_t Color_Foreground, uint16_t Color_Background);
+/* Ink Color_Foreground; transparent when Color_Background is WHITE. */
 void Paint_DrawNum(uint16_t Xpoint, uint16_t Ypoint, double Nummber, sFONT *Font, uint16_t Digit,
                    uint16_t Color_Foreground, uint16_t Color_Background);
+/* The colours are handed on exchanged: ink Color_Background, and transparent
+ * when Color_Foreground is WHITE. */
 void Paint_DrawTime(uint16_t Xstart, uint16_t Ystart, PAINT_TIME *pTime, sFONT *Font,
                     uint16_t Color_Foreground, uint16_t Color_Background);
 

@@ -25,9 +25,8 @@ bool installed(const char *program)
     size_t start = 0;
     while (start <= dirs.size()) {
         const size_t end = dirs.find(':', start);
-        std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (dir.empty())
-            dir = ".";
+        const std::string entry = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string dir = entry.empty() ? std::string(".") : entry;
         if (access((dir + "/" + program).c_str(), X_OK) == 0)
             return true;
         if (end == std::string::npos)

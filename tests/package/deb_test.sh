@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The Debian package of a build (cpack -G DEB): its contents, its dependencies
+# (from dpkg-shlibdeps), lintian's verdict, and a C++ program built with
+# find_package against the package unpacked into a fresh root and run from
+# there on the simulated board.
+#   deb_test.sh BUILD_DIR WORK_DIR BOARD
+source "$(dirname "$0")/common.sh"
+build=$1
+board=$3
+fresh_work "$2"
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
+debs=("$work"/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
+deb=${debs[0]}
+
+dpkg-deb -c "$deb" | awk '{ print $6 }' >"$work/contents"
+expect() { grep -qxE "$1" "$work/contents" || fail "the package holds no $1"; }
+expect './usr/lib/([a-z0-9_-]+/)?libostrel\.a'
+if [ "$board" != bcm2835 ] || grep -q 'libostrel\.so' "$work/contents"; then
+  expect './usr/lib/([a-z0-9_-]+/)?libostrel\.so\.0\.[0-9]+'
+fi
+expect './usr/lib/([a-z0-9_-]+/)?pkgconfig/ostrel\.pc'
+expect './usr/lib/([a-z0-9_-]+/)?cmake/ostrel/ostrelConfig\.cmake'
+expect './usr/include/ostrel/DEV_Config\.h'
+expect './usr/bin/ostrel-demo'
+expect './usr/share/man/man1/ostrel-demo\.1\.gz'
+expect './usr/share/ostrel/pic/ostrel\.bmp'
+expect './usr/share/doc/ostrel/copyright'
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libstdc++6 $([ "$board" = sim ] && echo libpng16-16); do
+  grep -q "$lib" <<<"$depends" || fail "Depends: $depends (no $lib)"
+done
+
+if command -v lintian >/dev/null; then
+  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian found errors"; }
+else
+  echo "lintian is not installed: the package was not checked by it"
+fi
+
+dpkg-deb -x "$deb" "$work/root"
+build_cxx_consumer "$work/root/usr" "$board"
+[ "$board" = sim ] && run_consumer "$work/cxx/consumer"
+echo "$(basename "$deb"): Depends: $depends"
