@@ -2,36 +2,20 @@
 // and the bus figures of one frame.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cstdio>
+#include <cstdlib>
 
 #include "DEV_Config.h"
 #include "OLED_Ostrel.h"
 #include "board.h"
+#include "sim_start.h"
 
 namespace {
 
 void start(uint32_t hz)
 {
-    sim::Settings s;
-    s.clock = sim::Settings::Clock::Virtual;
-    s.i2c_hz = hz;
-    DEV_ModuleExit();
-    sim::Board::instance().configure(s);
-    // The device layer's start-up lines would mix with the report.
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    DEV_ModuleInit();
-    OLED_Ostrel_Init();
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    close(null);
+    if (!start_simulated_panel(hz))
+        std::abort();
 }
 
 void BM_DisplayFrame(benchmark::State &state)

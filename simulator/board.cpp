@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "bsc_clock.h"
 #include "picture_file.h"
 #include "tty_view.h"
 
@@ -64,7 +65,7 @@ void Board::ensure_started()
 {
     if (started_) {
         // Lets a test land an interrupt inside any chosen call.
-        if (++calls_ == settings_.sigint_at)
+        if (++calls_ == settings_.sigint_at && settings_.sigint == Settings::SigintAt::Call)
             raise(SIGINT);
         return;
     }
@@ -75,7 +76,7 @@ void Board::ensure_started()
     }
     configure(s);
     atexit(process_exit);
-    if (++calls_ == settings_.sigint_at)
+    if (++calls_ == settings_.sigint_at && settings_.sigint == Settings::SigintAt::Call)
         raise(SIGINT);
 }
 
@@ -93,6 +94,10 @@ void Board::configure(const Settings &settings, bool keep_trace)
     trace_lines_.clear();
     spi_log_.clear();
     stats_ = BusStats{};
+    i2c_hz_ = settings_.i2c_hz;
+    bus_ms_before_ = 0;
+    bits_at_hz_ = 0;
+    sigint_raised_ = false;
     now_ns_ = 0;
     real_start_ns_ = monotonic_ns();
     i2c_on_ = false;
@@ -140,23 +145,38 @@ void Board::pins_changed()
 
 double Board::bus_ms() const
 {
-    if (settings_.i2c_hz == 0)
-        return 0.0;
-    return static_cast<double>(stats_.wire_bits) * 1000.0 / settings_.i2c_hz;
+    if (i2c_hz_ == 0)
+        return bus_ms_before_;
+    return bus_ms_before_ + static_cast<double>(bits_at_hz_) * 1000.0 / i2c_hz_;
 }
 
 void Board::advance(uint64_t ns, bool interruptible)
 {
-    if (settings_.clock == Settings::Clock::Virtual) {
-        now_ns_ += ns;
-        return;
+    if (settings_.clock == Settings::Clock::Real) {
+        const uint64_t elapsed = monotonic_ns() - real_start_ns_;
+        if (now_ns_ < elapsed)
+            now_ns_ = elapsed; // time the host spent itself is not owed again
     }
-    uint64_t elapsed = monotonic_ns() - real_start_ns_;
-    if (now_ns_ < elapsed)
-        now_ns_ = elapsed; // time the host spent itself is not owed again
+    // A SIGINT due at a moment of the clock is raised once the clock gets
+    // there; a delay it falls in ends at it, as a signal cuts a sleep short.
+    const bool due_ms = settings_.sigint == Settings::SigintAt::Ms && !sigint_raised_;
+    const uint64_t due = due_ms ? settings_.sigint_at * 1000000u : UINT64_MAX;
+    if (interruptible && now_ns_ < due && ns > due - now_ns_)
+        ns = due - now_ns_;
+    pass_time(ns, interruptible);
+    if (now_ns_ >= due) {
+        sigint_raised_ = true;
+        raise(SIGINT);
+    }
+}
+
+void Board::pass_time(uint64_t ns, bool interruptible)
+{
     now_ns_ += ns;
+    if (settings_.clock == Settings::Clock::Virtual)
+        return;
     // Bus time is slept in batches; a delay is slept at once.
-    if (!interruptible && now_ns_ - elapsed < 2000000)
+    if (!interruptible && now_ns_ < monotonic_ns() - real_start_ns_ + 2000000)
         return;
     const uint64_t target = real_start_ns_ + now_ns_;
     timespec ts{static_cast<time_t>(target / 1000000000u), static_cast<long>(target % 1000000000u)};
@@ -176,6 +196,8 @@ int Board::close()
 {
     ensure_started();
     log("close");
+    if (module_.chip().take_data_written())
+        settle();
     publish(false);
     if (trace_file_)
         fflush(trace_file_);
@@ -205,15 +227,50 @@ uint8_t Board::lev(uint8_t pin)
     return level;
 }
 
+// A picture settles when the program stops sending for a while: at a delay,
+// or at a look at the clock, that follows display data. A SIGINT raised just
+// after it cuts the delay short, as it would a sleep.
 void Board::delay(unsigned int ms)
 {
     ensure_started();
     log("delay " + std::to_string(ms));
-    advance(static_cast<uint64_t>(ms) * 1000000u, true);
-    if (module_.chip().take_data_written())
+    sleep(static_cast<uint64_t>(ms) * 1000000u);
+}
+
+void Board::delay_us(uint64_t us)
+{
+    ensure_started();
+    log("delay-us " + std::to_string(us));
+    sleep(us * 1000u);
+}
+
+void Board::sleep(uint64_t ns)
+{
+    if (module_.chip().take_data_written()) {
         settle();
-    else if (view_)
-        view_->show(module_.chip().glass());
+        if (interrupt_at_picture())
+            return;
+    } else if (view_) {
+        view_->show(module_.chip().glass()); // commands alone may have changed it
+    }
+    advance(ns, true);
+}
+
+uint64_t Board::st_read()
+{
+    ensure_started();
+    log("st-read");
+    if (module_.chip().take_data_written()) {
+        settle();
+        interrupt_at_picture();
+    }
+    // In virtual time every look at the clock takes a microsecond, so that a
+    // program waiting on the clock gets there.
+    if (settings_.clock == Settings::Clock::Virtual)
+        advance(1000, false);
+    else
+        advance(0, false);
+    return now_ns_ / 1000u;
 }
 
 int Board::i2c_begin()
@@ -241,8 +298,14 @@ uint8_t Board::i2c_write(const char *buf, uint32_t len)
     ensure_started();
     bool ack = false;
     uint64_t bits = 0;
+    stats_.writes++;
+    // A write chosen to fail is not acknowledged at its address byte: none
+    // of it reaches a device.
+    const bool refused = settings_.fail == Settings::Fail::Nack && stats_.writes >= settings_.nack_first &&
+                         stats_.writes <= settings_.nack_last;
     if (i2c_on_) {
-        ack = bus_.write(address_, {reinterpret_cast<const uint8_t *>(buf), len});
+        if (!refused)
+            ack = bus_.write(address_, {reinterpret_cast<const uint8_t *>(buf), len});
         // Start, address byte, each byte with its acknowledge bit, stop.
         bits = 1 + 9 * (1 + static_cast<uint64_t>(len)) + 1;
     }
@@ -252,13 +315,44 @@ uint8_t Board::i2c_write(const char *buf, uint32_t len)
     for (uint8_t b : unknown_bytes_)
         log("sh1107-unknown" + hex(b));
     unknown_bytes_.clear();
+    if (module_.chip().take_data_dropped())
+        log("sh1107: data past column 127 dropped");
     dirty_ = true;
-    stats_.writes++;
     stats_.payload_bytes += len;
     stats_.wire_bits += bits;
-    if (settings_.i2c_hz != 0 && bits != 0)
-        advance(bits * 1000000000u / settings_.i2c_hz, false);
+    bits_at_hz_ += bits;
+    if (i2c_hz_ != 0 && bits != 0)
+        advance(bits * 1000000000u / i2c_hz_, false);
     return ack ? 0 : 1; // BCM2835_I2C_REASON_OK or BCM2835_I2C_REASON_ERROR_NACK
+}
+
+void Board::i2c_set_baudrate(uint32_t hz)
+{
+    ensure_started();
+    log("i2c-baudrate " + std::to_string(hz));
+    if (hz == 0) {
+        // The library divides by it; on a Pi the program would crash here.
+        fprintf(stderr, "sim: bcm2835_i2c_set_baudrate(0): a division by zero in the bcm2835 library\n");
+        exit(2);
+    }
+    set_divider(static_cast<uint16_t>(bsc::divider_for(hz)));
+}
+
+void Board::i2c_set_divider(uint16_t divider)
+{
+    ensure_started();
+    log("i2c-divider " + std::to_string(divider));
+    set_divider(divider);
+}
+
+void Board::set_divider(uint16_t divider)
+{
+    // Without bus time (OSTREL_SIM_I2C_HZ=0) a clock changes nothing.
+    if (settings_.i2c_hz == 0)
+        return;
+    bus_ms_before_ = bus_ms();
+    bits_at_hz_ = 0;
+    i2c_hz_ = bsc::rate_of(divider);
 }
 
 void Board::i2c_end()
@@ -304,6 +398,14 @@ void Board::save(const std::string &path, const Glass &glass, int scale)
     }
 }
 
+bool Board::interrupt_at_picture()
+{
+    if (settings_.sigint != Settings::SigintAt::Picture || stats_.pictures != settings_.sigint_at)
+        return false;
+    raise(SIGINT);
+    return true;
+}
+
 void Board::settle()
 {
     stats_.pictures++;
@@ -330,7 +432,7 @@ void Board::publish(bool final)
     if (settings_.stats)
         fprintf(stderr, "sim: %llu i2c writes, %llu payload bytes, %llu wire bits, %.1f ms bus time at %u Hz, %llu pictures\n",
                 static_cast<unsigned long long>(stats_.writes), static_cast<unsigned long long>(stats_.payload_bytes),
-                static_cast<unsigned long long>(stats_.wire_bits), bus_ms(), settings_.i2c_hz,
+                static_cast<unsigned long long>(stats_.wire_bits), bus_ms(), i2c_hz_,
                 static_cast<unsigned long long>(stats_.pictures));
     if (view_) {
         view_->show(glass);
@@ -343,6 +445,8 @@ void Board::at_exit()
 {
     if (!started_)
         return;
+    if (module_.chip().take_data_written())
+        settle();
     if (dirty_)
         publish(true);
     else if (view_)

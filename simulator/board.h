@@ -41,9 +41,13 @@ public:
     void write(uint8_t pin, uint8_t on);
     uint8_t lev(uint8_t pin);
     void delay(unsigned int ms);
+    void delay_us(uint64_t us);
+    uint64_t st_read();
     int i2c_begin();
     void i2c_set_address(uint8_t address);
     uint8_t i2c_write(const char *buf, uint32_t len);
+    void i2c_set_baudrate(uint32_t hz);
+    void i2c_set_divider(uint16_t divider);
     void i2c_end();
     uint8_t spi_transfer(uint8_t value);
     void spi_transfernb(const char *tbuf, char *rbuf, uint32_t len);
@@ -57,6 +61,7 @@ public:
     const BusStats &stats() const { return stats_; }
     uint64_t now_ns() const { return now_ns_; }
     double bus_ms() const;
+    uint32_t i2c_hz() const { return i2c_hz_; } // in force now; 0: the bus takes no time
     const Settings &settings() const { return settings_; }
 
     // Called once at process exit: the last picture and the statistics.
@@ -69,7 +74,11 @@ private:
     void log(const std::string &line);
     void pins_changed();
     void advance(uint64_t ns, bool interruptible);
+    void pass_time(uint64_t ns, bool interruptible);
+    void sleep(uint64_t ns);
     void settle();
+    bool interrupt_at_picture();
+    void set_divider(uint16_t divider);
     void save(const std::string &path, const Glass &glass, int scale);
     void publish(bool final);
 
@@ -83,6 +92,10 @@ private:
     uint8_t address_ = 0;
     std::vector<std::vector<uint8_t>> spi_log_;
     BusStats stats_;
+    uint32_t i2c_hz_ = 0;
+    double bus_ms_before_ = 0; // at the rates in force before i2c_hz_
+    uint64_t bits_at_hz_ = 0;
+    bool sigint_raised_ = false;
     uint64_t now_ns_ = 0;
     uint64_t real_start_ns_ = 0;
     FILE *trace_file_ = nullptr;

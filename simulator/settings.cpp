@@ -28,6 +28,24 @@ std::string bad(const char *name, std::string_view value, const char *expected)
     return std::string(name) + "='" + std::string(value) + "': expected " + expected;
 }
 
+bool starts_with(std::string_view s, std::string_view head)
+{
+    return s.substr(0, head.size()) == head;
+}
+
+// "N" or "N-M", from 1, N <= M.
+bool parse_range(std::string_view text, uint64_t &first, uint64_t &last)
+{
+    const size_t dash = text.find('-');
+    if (!parse_number<uint64_t>(text.substr(0, dash), first, 1, UINT64_MAX))
+        return false;
+    if (dash == std::string_view::npos) {
+        last = first;
+        return true;
+    }
+    return parse_number<uint64_t>(text.substr(dash + 1), last, first, UINT64_MAX);
+}
+
 } // namespace
 
 std::optional<std::string> read_settings(Settings &s, const Lookup &lookup, bool stderr_is_tty)
@@ -92,12 +110,24 @@ std::optional<std::string> read_settings(Settings &s, const Lookup &lookup, bool
             s.fail = Settings::Fail::I2cBegin;
         else if (t == "no-panel")
             s.fail = Settings::Fail::NoPanel;
+        else if (starts_with(t, "nack:") && parse_range(t.substr(5), s.nack_first, s.nack_last))
+            s.fail = Settings::Fail::Nack;
         else
-            return bad("OSTREL_SIM_FAIL", t, "init, i2c-begin or no-panel");
+            return bad("OSTREL_SIM_FAIL", t, "init, i2c-begin, no-panel, nack:N or nack:N-M (I2C writes from 1)");
     }
     if (const char *v = lookup("OSTREL_SIM_SIGINT_AT")) {
-        if (!parse_number<uint64_t>(v, s.sigint_at, 1, UINT64_MAX))
-            return bad("OSTREL_SIM_SIGINT_AT", v, "a board call number from 1");
+        std::string_view t = v;
+        s.sigint = Settings::SigintAt::Call;
+        if (starts_with(t, "picture:")) {
+            s.sigint = Settings::SigintAt::Picture;
+            t.remove_prefix(8);
+        } else if (starts_with(t, "ms:")) {
+            s.sigint = Settings::SigintAt::Ms;
+            t.remove_prefix(3);
+        }
+        const bool ms = s.sigint == Settings::SigintAt::Ms;
+        if (!parse_number<uint64_t>(t, s.sigint_at, ms ? 0 : 1, ms ? UINT64_MAX / 1000000 : UINT64_MAX))
+            return bad("OSTREL_SIM_SIGINT_AT", v, "a board call number from 1, picture:N (from 1) or ms:T");
     }
     return std::nullopt;
 }

@@ -12,10 +12,14 @@ namespace sim {
 struct Settings {
     enum class Clock { Real, Virtual };
     enum class View { Tty, None };
-    enum class Fail { None, Init, I2cBegin, NoPanel };
+    enum class Fail { None, Init, I2cBegin, NoPanel, Nack };
+    // A SIGINT raised by the board at a chosen moment (tests): as board call
+    // number N begins, right after picture N has settled, or once the board's
+    // clock reaches N ms.
+    enum class SigintAt { Never, Call, Picture, Ms };
 
     Clock clock = Clock::Real;
-    uint32_t i2c_hz = 100000; // 0: the bus takes no time
+    uint32_t i2c_hz = 100000; // until the program sets one; 0: the bus takes no time
     std::string trace;        // file for the call trace, or empty
     std::string snapshot;     // .pbm or .png file for the glass, or empty
     int scale = 1;            // enlargement of a PNG snapshot
@@ -23,7 +27,9 @@ struct Settings {
     bool stats = false;
     View view = View::None;
     Fail fail = Fail::None;
-    uint64_t sigint_at = 0; // raise SIGINT as board call number N begins (tests); 0: never
+    uint64_t nack_first = 0, nack_last = 0; // Fail::Nack: I2C writes N to M since start-up, from 1
+    SigintAt sigint = SigintAt::Never;
+    uint64_t sigint_at = 0; // the N of sigint
 };
 
 using Lookup = std::function<const char *(const char *)>;

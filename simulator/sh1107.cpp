@@ -24,6 +24,7 @@ void Sh1107::set_reset(bool held)
     if (held) {
         regs_ = Registers{};
         pending_ = 0;
+        column_lost_ = false;
     }
 }
 
@@ -58,14 +59,27 @@ bool Sh1107::take_data_written()
     return written;
 }
 
+bool Sh1107::take_data_dropped()
+{
+    const bool dropped = dropped_;
+    dropped_ = false;
+    return dropped;
+}
+
 void Sh1107::data(uint8_t byte)
 {
+    if (column_lost_) {
+        dropped_ = true;
+        return;
+    }
     set_ram(regs_.page, regs_.column, byte);
     data_written_ = true;
     if (regs_.vertical_addressing)
         regs_.page = static_cast<uint8_t>((regs_.page + 1) % kPages);
+    else if (regs_.column == kColumns - 1)
+        column_lost_ = true;
     else
-        regs_.column = static_cast<uint8_t>((regs_.column + 1) % kColumns);
+        regs_.column++;
 }
 
 void Sh1107::command(uint8_t b)
@@ -92,8 +106,10 @@ void Sh1107::command(uint8_t b)
     }
     if (b <= 0x0F) {
         regs_.column = static_cast<uint8_t>((regs_.column & 0x70) | b);
+        column_lost_ = false;
     } else if (b <= 0x17) {
         regs_.column = static_cast<uint8_t>((regs_.column & 0x0F) | ((b & 0x07) << 4));
+        column_lost_ = false;
     } else if (b >= 0xB0 && b <= 0xBF) {
         regs_.page = b & 0x0F;
     } else {
@@ -114,12 +130,14 @@ void Sh1107::command(uint8_t b)
             regs_.rmw = true;
             regs_.rmw_column = regs_.column;
             regs_.rmw_page = regs_.page;
+            rmw_column_lost_ = column_lost_;
             break;
         case 0xEE:
             if (regs_.rmw) {
                 regs_.rmw = false;
                 regs_.column = regs_.rmw_column;
                 regs_.page = regs_.rmw_page;
+                column_lost_ = rmw_column_lost_;
             }
             break;
         case 0xE3: break; // NOP

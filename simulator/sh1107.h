@@ -59,6 +59,12 @@ public:
     // True once a display-data byte has landed since the last call.
     bool take_data_written();
 
+    // True once data has been dropped since the last call: in page
+    // addressing the column is unknown after data at column 127, until a
+    // column address is set (the datasheet does not say where it goes), and
+    // data sent then is lost.
+    bool take_data_dropped();
+
     const Registers &registers() const { return regs_; }
     uint8_t ram(int page, int column) const { return ram_[static_cast<size_t>(page * kColumns + column)]; }
     void set_ram(int page, int column, uint8_t value) { ram_[static_cast<size_t>(page * kColumns + column)] = value; }
@@ -76,6 +82,9 @@ private:
     bool reset_held_ = false;
     uint8_t pending_ = 0; // a two-byte command waiting for its parameter, or 0
     bool data_written_ = false;
+    bool column_lost_ = false; // past column 127 in page addressing
+    bool rmw_column_lost_ = false;
+    bool dropped_ = false;
     UnknownHook unknown_;
 };
 

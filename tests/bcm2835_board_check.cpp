@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DEV_Config.h"
+#include "ostrel_board.h"
 #include "pi_check.h"
 
 using namespace std::string_literals;
@@ -61,4 +62,19 @@ TEST(Bcm2835BoardTest, OffASupportedPiStartUpFailsWithoutMappingThePeripherals)
     EXPECT_EQ(maps.find("/dev/mem"), std::string::npos);
     EXPECT_EQ(maps.find("/dev/gpiomem"), std::string::npos);
     DEV_ModuleExit(); // closed: touches nothing
+}
+
+// The BSC divider is 16 bits and even: the rates it reaches are the ones this
+// board sets. An unreachable one never gets to the library (which would divide
+// by a rate of 0), so this runs off a Pi too.
+TEST(Bcm2835BoardTest, SetsEveryI2cClockItsDividerReaches)
+{
+    for (uint32_t hz : {3815u, 100000u, 400000u, 1000000u, 125000000u})
+        EXPECT_EQ(ostrel_board_i2c_clock_refusal(hz), nullptr) << hz;
+    for (uint32_t hz : {0u, 3814u, 125000001u}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(DEV_I2C_Set_Baudrate(hz), 1) << hz;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "the I2C clock cannot be set to " + std::to_string(hz) +
+                                                              " Hz: the BSC divider reaches 3815 Hz to 125000000 Hz only\n");
+    }
 }

@@ -122,3 +122,106 @@ TEST_F(DevConfigTest, SpiWriteEchoesTheTextUpToAZeroByte)
     DEV_SPI_WriteByte(0x5A);
     EXPECT_EQ(board().spi_log().back(), std::vector<uint8_t>{0x5A});
 }
+
+class DevConfigOpenTest : public SimTest {
+protected:
+    void SetUp() override
+    {
+        SimTest::SetUp();
+        open();
+    }
+    void open()
+    {
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(DEV_ModuleInit(), 0);
+        testing::internal::GetCapturedStdout();
+        DEV_Digital_Write(OLED_RST, 1); // out of reset, so the panel acknowledges
+        take_trace();
+    }
+};
+
+TEST_F(DevConfigOpenTest, MultiByteWriteIsOneTransactionAndItsBitTimesAreCounted)
+{
+    const uint8_t bytes[] = {0x00, 0xAF, 0xA7};
+    EXPECT_EQ(DEV_I2C_Write_nByte(bytes, 3), 0);
+    EXPECT_EQ(take_trace(), (Lines{"i2c-write 00 af a7 ack"}));
+    EXPECT_TRUE(panel().registers().display_on);
+    EXPECT_TRUE(panel().registers().reverse);
+    EXPECT_EQ(DEV_I2C_Bit_Times(), 1u + 9 * 4 + 1);
+    I2C_Write_Byte(0xA6, 0x00);
+    EXPECT_EQ(DEV_I2C_Bit_Times(), 38u + 29u);
+    EXPECT_EQ(DEV_I2C_Bit_Times(), board().stats().wire_bits);
+    open(); // counted from start-up
+    EXPECT_EQ(DEV_I2C_Bit_Times(), 0u);
+}
+
+TEST_F(DevConfigOpenTest, APanelThatDoesNotAnswerIsSaidOnceEachStartUp)
+{
+    DEV_Digital_Write(OLED_RST, 0); // held in reset: it does not take part
+    const uint8_t bytes[] = {0x00, 0xAF};
+    testing::internal::CaptureStderr();
+    I2C_Write_Byte(0xAF, 0x00);
+    EXPECT_EQ(DEV_I2C_Write_nByte(bytes, 2), 1);
+    EXPECT_EQ(DEV_I2C_Write_nByte(bytes, 2), 1);
+    const std::string line = "the panel does not answer at 0x3C: check its wiring and its I2C setting\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+    EXPECT_EQ(take_trace(), (Lines{"write 27 0", "i2c-write 00 af nack", "i2c-write 00 af nack", "i2c-write 00 af nack"}));
+    DEV_ModuleExit();
+    open();
+    DEV_Digital_Write(OLED_RST, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DEV_I2C_Write_nByte(bytes, 2), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+}
+
+TEST_F(DevConfigOpenTest, MicrosecondClockAndDelay)
+{
+    const uint64_t t0 = DEV_Time_us();
+    const uint64_t t1 = DEV_Time_us();
+    EXPECT_EQ(t1 - t0, 1u) << "in virtual time a look at the clock takes a microsecond";
+    DEV_Delay_us(250);
+    EXPECT_EQ(DEV_Time_us() - t1, 251u);
+    DEV_Delay_ms(2);
+    EXPECT_EQ(DEV_Time_us() - t1, 2252u);
+    EXPECT_EQ(take_trace(), (Lines{"st-read", "st-read", "delay-us 250", "st-read", "delay 2", "st-read"}));
+}
+
+TEST_F(DevConfigOpenTest, AStopRequestCutsMicrosecondDelaysToo)
+{
+    EXPECT_EXIT(
+        {
+            DEV_Request_Stop();
+            const uint64_t before = board().now_ns();
+            DEV_Delay_us(500000);
+            DEV_Delay_ms(500);
+            std::exit(board().now_ns() == before && take_trace().empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DevConfigOpenTest, BusClockAsSetAndRatesThisBoardCannotReach)
+{
+    EXPECT_EQ(board().i2c_hz(), 100000u);
+    EXPECT_EQ(DEV_I2C_Set_Baudrate(400000), 0);
+    EXPECT_EQ(take_trace(), (Lines{"i2c-baudrate 400000"}));
+    EXPECT_EQ(board().i2c_hz(), 400641u) << "250 MHz over the divider 624";
+    struct Case {
+        uint32_t hz;
+        uint8_t result;
+    };
+    for (const Case c : {Case{3815, 0}, Case{125000000, 0}, Case{3814, 1}, Case{125000001, 1}, Case{0, 1}}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(DEV_I2C_Set_Baudrate(c.hz), c.result) << c.hz;
+        const std::string err = testing::internal::GetCapturedStderr();
+        const Lines trace = take_trace();
+        if (c.result == 0) {
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(trace, (Lines{"i2c-baudrate " + std::to_string(c.hz)}));
+        } else {
+            EXPECT_EQ(err, "the I2C clock cannot be set to " + std::to_string(c.hz) +
+                               " Hz: the BSC divider reaches 3815 Hz to 125000000 Hz only\n");
+            EXPECT_TRUE(trace.empty()) << "the library is not asked";
+        }
+    }
+    EXPECT_EQ(board().i2c_hz(), 125000000u);
+}

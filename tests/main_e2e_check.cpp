@@ -13,6 +13,8 @@
 
 #include "GUI_BMPfile.h"
 #include "GUI_Paint.h"
+#include "call_counts.h"
+#include "image_glass.h"
 #include "picture_file.h"
 #include "run_process.h"
 #include "test.h"
@@ -20,12 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Board calls of the start-up common to both demos: the device layer (8), the
-// panel's reset and initialisation (33) and the two 500 ms waits.
-constexpr uint64_t kStartCalls = 8 + 33 + 2;
-// Board calls of one page or frame: its transfer and its wait.
-constexpr uint64_t kFrameCalls = 2305 + 1;
 
 const char kStartLines[] = "bcm2835 init success !!! \r\nUSE_IIC\r\nOLED Init...\r\nPaint_NewImage\r\nDrawing\r\n";
 const char kHandler[] = "\r\nHandler:exit\r\n";
@@ -53,19 +49,6 @@ std::string pages_of_one_cycle()
            "Drawing:page 5\r\n" + picture + "Drawing:page 5\r\n" + picture;
 }
 
-// The glass that shows a 128 x 128 image drawn with ROTATE_180.
-sim::Glass glass_of(const std::array<uint8_t, 2048> &image)
-{
-    sim::Glass g;
-    g.contrast = 0;
-    for (int y = 0; y < 128; y++)
-        for (int x = 0; x < 128; x++) {
-            const int mx = 127 - x, my = 127 - y;
-            g.lit[static_cast<size_t>(y * 128 + x)] = (image[static_cast<size_t>(my * 16 + mx / 8)] >> (7 - mx % 8)) & 1;
-        }
-    return g;
-}
-
 // What the test demo draws on a page, drawn here by the demo's own page code.
 sim::Glass expected_page(int page, const std::string &root)
 {
@@ -78,7 +61,7 @@ sim::Glass expected_page(int page, const std::string &root)
     OLED_Ostrel_test_DrawPage(page);
     fs::current_path(here);
     testing::internal::GetCapturedStdout();
-    return glass_of(image);
+    return glass_of_image(image.data());
 }
 
 sim::Glass frame_glass(const std::string &dir, int n)
@@ -144,8 +127,7 @@ TEST_F(MainTest, OneFullPageCycleAndWhatTheGlassShows)
 {
     const std::string frames = scratch_dir("frames");
     // Stop during the wait of page 1 of the second cycle.
-    const uint64_t at = kStartCalls + 7 * kFrameCalls;
-    const ProcessResult r = run({"ostrel"}, {{"OSTREL_SIM_FRAMES", frames}, {"OSTREL_SIM_SIGINT_AT", std::to_string(at)}});
+    const ProcessResult r = run({"ostrel"}, {{"OSTREL_SIM_FRAMES", frames}, {"OSTREL_SIM_SIGINT_AT", "picture:7"}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, std::string("ostrel OLED Moudule\r\n") + kStartLines + pages_of_one_cycle() + "Drawing:page 1\r\n" +
                          kHandler);
@@ -200,9 +182,9 @@ TEST_F(MainTest, EmptyFrameDirectoryEndsAtFrame1AndThePanelIsNeverUpdated)
 TEST_F(MainTest, PlaybackReadsEveryFrameByItsFullNumberAndWrapsTo1)
 {
     const std::string frames = scratch_dir("played");
-    const uint64_t at = kStartCalls + 13149 * kFrameCalls; // the wait after frame 1 of the second cycle
+    // Stop in the wait after frame 1 of the second cycle.
     const ProcessResult r =
-        run({"ostrelbadapple"}, {{"OSTREL_SIM_FRAMES", frames}, {"OSTREL_SIM_SIGINT_AT", std::to_string(at)}});
+        run({"ostrelbadapple"}, {{"OSTREL_SIM_FRAMES", frames}, {"OSTREL_SIM_SIGINT_AT", "picture:13149"}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind(std::string("ostrelbadapple OLED Moudule\r\n") + kStartLines +
                               "Drawing: 1.bmp\r\n./frame128/1.bmp\r\npixel = 128 * 128\r\nDrawing: 2.bmp\r\n",
@@ -223,7 +205,7 @@ TEST_F(MainTest, PlaybackReadsEveryFrameByItsFullNumberAndWrapsTo1)
         testing::internal::CaptureStdout();
         GUI_ReadBmp((root + "/frame128/" + std::to_string(n) + ".bmp").c_str(), 0, 0);
         testing::internal::GetCapturedStdout();
-        return glass_of(image);
+        return glass_of_image(image.data());
     };
     for (auto [shown, file] : {std::pair{9999, 9999}, {10000, 10000}, {13148, 13148}, {13149, 1}})
         EXPECT_EQ(frame_glass(frames, shown).lit, file_glass(file).lit) << shown;
@@ -245,7 +227,7 @@ TEST_F(MainTest, MemoryDoesNotGrowOverAFullCycle)
         if (pid == 0) {
             setenv("OSTREL_SIM_CLOCK", "virtual", 1);
             setenv("OSTREL_SIM_VIEW", "none", 1);
-            setenv("OSTREL_SIM_SIGINT_AT", std::to_string(kStartCalls + frames * kFrameCalls).c_str(), 1);
+            setenv("OSTREL_SIM_SIGINT_AT", ("picture:" + std::to_string(frames)).c_str(), 1);
             if (chdir(root.c_str()) != 0 || !freopen("/dev/null", "w", stdout))
                 _exit(126);
             exec_program({MAIN_PROGRAM, "ostrelbadapple"});
@@ -267,25 +249,25 @@ TEST_F(MainTest, InterruptAtAnyMomentReleasesThePinsAndEndsWithStatus0)
 {
     struct Case {
         const char *demo;
-        uint64_t call;
+        std::string at; // OSTREL_SIM_SIGINT_AT: a board call, a picture or a time (at 100 kHz)
         const char *moment;
     };
+    using std::to_string;
     const Case cases[] = {
-        {"ostrel", 1, "inside bcm2835_init"},
-        {"ostrel", 7, "while the device layer sets its pins"},
-        {"ostrel", 10, "during the reset pulse's wait"},
-        {"ostrel", 30, "during an initialisation command"},
-        {"ostrel", kStartCalls - 1, "during the first 500 ms wait"},
-        {"ostrel", kStartCalls + 1, "on the first byte of a frame transfer"},
-        {"ostrel", kStartCalls + 1200, "in the middle of a frame transfer"},
-        {"ostrel", kStartCalls + 4 * kFrameCalls, "during page 4's wait"},
-        {"ostrelbadapple", kStartCalls + 3 * kFrameCalls - 5, "near the end of a frame transfer"},
-        {"ostrelbadapple", kStartCalls + 7 * kFrameCalls, "during a frame's wait"},
+        {"ostrel", "1", "inside bcm2835_init"},
+        {"ostrel", "7", "while the device layer sets its pins"},
+        {"ostrel", "ms:150", "during the reset pulse's wait"},
+        {"ostrel", to_string(calls::kDeviceStart + 6 + 16), "during an initialisation command"},
+        {"ostrel", "ms:700", "during the first 500 ms wait"},
+        {"ostrel", to_string(calls::kDemoStart + 1), "on the first byte of a frame transfer"},
+        {"ostrel", "ms:1800", "in the middle of a frame transfer"},
+        {"ostrel", "picture:4", "during page 4's wait"},
+        {"ostrelbadapple", to_string(calls::kDemoStart + 3 * calls::kDemoFrame - 5), "near the end of a frame transfer"},
+        {"ostrelbadapple", "picture:7", "during a frame's wait"},
     };
     for (const Case &c : cases) {
         const std::string trace = scratch_dir("trace") + "/trace";
-        const ProcessResult r =
-            run({c.demo}, {{"OSTREL_SIM_SIGINT_AT", std::to_string(c.call)}, {"OSTREL_SIM_TRACE", trace}});
+        const ProcessResult r = run({c.demo}, {{"OSTREL_SIM_SIGINT_AT", c.at}, {"OSTREL_SIM_TRACE", trace}});
         EXPECT_EQ(r.status, 0) << c.moment;
         EXPECT_TRUE(ends_with(r.out, kHandler)) << c.moment << ": " << r.out;
         EXPECT_TRUE(ends_with(read_file(trace), "spi-end\ni2c-end\nclose\n")) << c.moment;

@@ -88,16 +88,30 @@ TEST(Sh1107Test, ParameterOfATwoByteCommandMayComeInTheNextTransaction)
     EXPECT_EQ(chip.registers().dcdc, 0x8A);
 }
 
-TEST(Sh1107Test, PageAddressingWrapsTheColumnAndKeepsThePage)
+// Where the column goes after 127 is not documented: the model drops what
+// comes then, until a column address is set, and says so once per write.
+TEST(Sh1107Test, PageAddressingDropsDataPastColumn127UntilAColumnIsSet)
 {
     Sh1107 chip;
+    chip.set_ram(5, 0, 0xEE);
     commands(chip, {0xB5, 0x0E, 0x17}); // page 5, column 126
-    send(chip, {0x40, 1, 2, 3});
+    send(chip, {0x40, 1, 2, 3, 4});
     EXPECT_EQ(chip.ram(5, 126), 1);
     EXPECT_EQ(chip.ram(5, 127), 2);
-    EXPECT_EQ(chip.ram(5, 0), 3);
+    EXPECT_EQ(chip.ram(5, 0), 0xEE);
+    EXPECT_TRUE(chip.take_data_dropped());
+    EXPECT_FALSE(chip.take_data_dropped());
     EXPECT_EQ(chip.registers().page, 5);
-    EXPECT_EQ(chip.registers().column, 1);
+    commands(chip, {0xB6}); // a page address does not bring the column back
+    send(chip, {0x40, 5});
+    EXPECT_TRUE(chip.take_data_dropped());
+    EXPECT_EQ(chip.ram(6, 127), 0);
+    commands(chip, {0x10}); // either half of a column address does
+    send(chip, {0x40, 6, 7});
+    EXPECT_FALSE(chip.take_data_dropped());
+    EXPECT_EQ(chip.ram(6, 0x0F), 6);
+    EXPECT_EQ(chip.ram(6, 0x10), 7);
+    EXPECT_EQ(chip.registers().column, 0x11);
 }
 
 TEST(Sh1107Test, VerticalAddressingWrapsThePageAndKeepsTheColumn)

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
+#include "call_counts.h"
 #include "picture_file.h"
 #include "probe_pictures.h"
 #include "run_process.h"
@@ -13,11 +15,14 @@ namespace {
 
 const Env kBase = {{"OSTREL_SIM_CLOCK", "virtual"}, {"OSTREL_SIM_VIEW", "none"}};
 
-ProcessResult probe(Env extra)
+ProcessResult probe(Env extra, const char *mode = nullptr)
 {
     Env env = kBase;
     env.insert(env.end(), extra.begin(), extra.end());
-    return run_process({SIM_PROBE}, env);
+    std::vector<std::string> argv{SIM_PROBE};
+    if (mode)
+        argv.push_back(mode);
+    return run_process(argv, env);
 }
 
 } // namespace
@@ -28,7 +33,9 @@ TEST(SimSettingsTest, MalformedValueStopsAtTheFirstCallNamingTheVariable)
         {"OSTREL_SIM_CLOCK", "fast"},       {"OSTREL_SIM_I2C_HZ", "100k"},  {"OSTREL_SIM_I2C_HZ", "-1"},
         {"OSTREL_SIM_SNAPSHOT", "x.jpg"},   {"OSTREL_SIM_SCALE", "0"},      {"OSTREL_SIM_SCALE", "3x"},
         {"OSTREL_SIM_STATS", "yes"},        {"OSTREL_SIM_VIEW", "gui"},     {"OSTREL_SIM_FAIL", "everything"},
-        {"OSTREL_SIM_TRACE", ""},           {"OSTREL_SIM_FRAMES", ""},
+        {"OSTREL_SIM_TRACE", ""},           {"OSTREL_SIM_FRAMES", ""},      {"OSTREL_SIM_FAIL", "nack:0"},
+        {"OSTREL_SIM_FAIL", "nack:5-3"},    {"OSTREL_SIM_FAIL", "nack:2-"}, {"OSTREL_SIM_SIGINT_AT", "0"},
+        {"OSTREL_SIM_SIGINT_AT", "picture:0"}, {"OSTREL_SIM_SIGINT_AT", "ms:"}, {"OSTREL_SIM_SIGINT_AT", "frame:3"},
     };
     for (auto [name, value] : cases) {
         const ProcessResult r = probe({{name, value}});
@@ -86,6 +93,32 @@ TEST(SimSettingsTest, StatsLineOnceForCloseAndExit)
     }
 }
 
+// A program that ends right after drawing still has its picture; one that
+// sets the bus clock has its bus time counted at each rate in force.
+TEST(SimSettingsTest, PicturesSettleAtTimerReadsAndExitAndBusTimeFollowsTheClock)
+{
+    const std::string dir = scratch_dir("fast");
+    const ProcessResult r = probe({{"OSTREL_SIM_FRAMES", dir}, {"OSTREL_SIM_STATS", "1"}}, "fast");
+    ASSERT_EQ(r.status, 0) << r.err;
+    sim::Glass g;
+    for (int n = 1; n <= 2; n++) {
+        char name[32];
+        snprintf(name, sizeof name, "/%06d.pbm", n);
+        ASSERT_TRUE(sim::read_pbm(dir + name, g)) << name;
+        EXPECT_EQ(g.lit, probe_glass(n).lit) << name;
+    }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r.err, m,
+                                 std::regex("sim: (\\d+) i2c writes, \\d+ payload bytes, (\\d+) wire bits, "
+                                            "([0-9.]+) ms bus time at 400641 Hz, 2 pictures\n")))
+        << r.err;
+    // The 26 commands of the start-up at 100 kHz, the rest at 400641 Hz.
+    const double wire_bits = std::stod(m[2]);
+    const double bus_ms = 754 * 1000.0 / 100000 + (wire_bits - 754) * 1000.0 / 400641;
+    EXPECT_NEAR(std::stod(m[3]), bus_ms, 0.05);
+    EXPECT_GT(std::stoi(m[1]), 26 + 32) << "a burst, then a delta";
+}
+
 TEST(SimSettingsTest, TraceFileHasEveryCallInOrder)
 {
     const std::string dir = scratch_dir("trace");
@@ -99,7 +132,9 @@ TEST(SimSettingsTest, TraceFileHasEveryCallInOrder)
         << trace.substr(0, 200);
     const std::string tail = " ack\ndelay 10\nspi-end\ni2c-end\nclose\n";
     EXPECT_EQ(trace.substr(trace.size() - tail.size()), tail);
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 8 + 6 + 26 + 1 + 2 * 2306 + 3); // start-up, reset, init, delay 200, frames, shut-down
+    // Start-up, the panel's initialisation, two frames and their waits, shut-down.
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'),
+              calls::kDeviceStart + calls::kPanelInit + 2 * (calls::kFrame + 1) + calls::kDeviceExit);
 }
 
 TEST(SimSettingsTest, FaultSettings)
@@ -110,6 +145,18 @@ TEST(SimSettingsTest, FaultSettings)
     r = probe({{"OSTREL_SIM_FAIL", "i2c-begin"}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "bcm2835 init success !!! \r\nUSE_IIC\r\n");
+    // I2C writes 30 to 31 refused: the first frame's first two data bytes.
+    const std::string nack = scratch_dir("nack");
+    r = probe({{"OSTREL_SIM_FAIL", "nack:30-31"}, {"OSTREL_SIM_TRACE", nack + "/trace"}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "the panel does not answer at 0x3C: check its wiring and its I2C setting\n");
+    std::istringstream trace(read_file(nack + "/trace"));
+    std::vector<int> refused;
+    int writes = 0;
+    for (std::string line; std::getline(trace, line);)
+        if (line.rfind("i2c-write", 0) == 0 && (++writes, line.ends_with(" nack")))
+            refused.push_back(writes);
+    EXPECT_EQ(refused, (std::vector<int>{30, 31}));
     const std::string dir = scratch_dir("nopanel");
     r = probe({{"OSTREL_SIM_FAIL", "no-panel"}, {"OSTREL_SIM_SNAPSHOT", dir + "/g.pbm"}});
     EXPECT_EQ(r.status, 0);

@@ -10,11 +10,13 @@
 #include <bcm2835.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <linux/i2c-dev.h>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@
 #include "dev_hardware_SPI.h"
 #include "dev_hardware_i2c.h"
 #include "linux_gpio.h"
+#include "ostrel_board.h"
 
 namespace {
 
@@ -30,8 +33,6 @@ struct Board {
     std::unique_ptr<linux_board::GpioLines> gpio;
     bool i2c_open = false;
     bool spi_open = false;
-    bool told_no_answer = false;
-    uint8_t address = 0;
 };
 
 Board board;
@@ -109,7 +110,6 @@ int bcm2835_init(void)
         close_i2c();
         return 0;
     }
-    board.told_no_answer = false;
     return 1;
 }
 
@@ -143,8 +143,20 @@ uint8_t bcm2835_gpio_lev(uint8_t pin)
 // Sleeps on the system clock; a signal (Ctrl-C) cuts the delay short.
 void bcm2835_delay(unsigned int millis)
 {
-    const timespec ts{static_cast<time_t>(millis / 1000), static_cast<long>(millis % 1000) * 1000000L};
+    bcm2835_delayMicroseconds(static_cast<uint64_t>(millis) * 1000u);
+}
+
+void bcm2835_delayMicroseconds(uint64_t micros)
+{
+    const timespec ts{static_cast<time_t>(micros / 1000000u), static_cast<long>(micros % 1000000u) * 1000L};
     clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, nullptr);
+}
+
+uint64_t bcm2835_st_read(void)
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
 int bcm2835_i2c_begin(void)
@@ -154,25 +166,22 @@ int bcm2835_i2c_begin(void)
 
 void bcm2835_i2c_setSlaveAddress(uint8_t addr)
 {
-    board.address = addr;
     if (board.i2c_open && ioctl(hardware_i2c.fd, I2C_SLAVE, static_cast<unsigned long>(addr)) < 0)
         say(std::string(i2c_device()) + ": address " + hex(addr) + " cannot be used: " + std::strerror(errno));
 }
 
 // Reason codes as the bcm2835 library gives them: 0 sent, 1 no acknowledge.
+// The whole buffer is one i2c-dev message: one transaction on the bus.
 uint8_t bcm2835_i2c_write(const char *buf, uint32_t len)
 {
     if (!board.i2c_open)
         return BCM2835_I2C_REASON_ERROR_DATA;
-    if (DEV_HARDWARE_I2C_write(buf, len) == 0)
-        return BCM2835_I2C_REASON_OK;
-    if (!board.told_no_answer) {
-        say("nothing answers at " + hex(board.address) + " on " + i2c_device() +
-            ": check the wiring (SDA to pin 3, SCL to pin 5, power and ground)");
-        board.told_no_answer = true;
-    }
-    return BCM2835_I2C_REASON_ERROR_NACK;
+    return DEV_HARDWARE_I2C_write(buf, len) == 0 ? BCM2835_I2C_REASON_OK : BCM2835_I2C_REASON_ERROR_NACK;
 }
+
+// The kernel's driver owns the bus clock (ostrel_board_i2c_clock_refusal).
+void bcm2835_i2c_set_baudrate(uint32_t) {}
+void bcm2835_i2c_setClockDivider(uint16_t) {}
 
 void bcm2835_i2c_end(void)
 {
@@ -204,6 +213,27 @@ void bcm2835_spi_end(void)
         for (int pin = 7; pin <= 11; pin++)
             if (board.gpio->holds(pin))
                 board.gpio->set_mode(pin, false, why);
+}
+
+// The kernel sets the bus clock from the device tree at boot; this board can
+// only tell whether it already is the rate asked for. The adapter's clock is
+// a 4-byte big-endian cell of its device-tree node, where it has one.
+const char *ostrel_board_i2c_clock_refusal(uint32_t hz)
+{
+    static std::string why;
+    const std::string name = i2c_device();
+    const std::string adapter = name.substr(name.rfind('/') + 1);
+    std::ifstream in("/sys/class/i2c-adapter/" + adapter + "/of_node/clock-frequency", std::ios::binary);
+    unsigned char cell[4] = {};
+    const bool known = static_cast<bool>(in.read(reinterpret_cast<char *>(cell), sizeof cell));
+    const uint32_t now = uint32_t(cell[0]) << 24 | uint32_t(cell[1]) << 16 | uint32_t(cell[2]) << 8 | cell[3];
+    if (known && now == hz)
+        return nullptr;
+    why = "the kernel sets it";
+    if (known)
+        why += " (" + adapter + " runs at " + std::to_string(now) + " Hz)";
+    why += ": put dtparam=i2c_arm_baudrate=" + std::to_string(hz) + " in config.txt and reboot";
+    return why.c_str();
 }
 
 } // extern "C"

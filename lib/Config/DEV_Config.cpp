@@ -1,6 +1,7 @@
 #include "DEV_Config.h"
 
 #include <bcm2835.h>
+#include <ostrel_board.h>
 #include <csignal>
 #include <cstdio>
 #include <vector>
@@ -13,6 +14,23 @@ namespace {
 bool module_open = false;
 
 volatile std::sig_atomic_t stop_requested = 0;
+
+// A panel that does not answer is said once per start-up: every write after
+// the first would only repeat it.
+bool told_no_answer = false;
+uint64_t i2c_bit_times = 0;
+
+uint8_t i2c_write(const char *buf, uint32_t len)
+{
+    i2c_bit_times += 1 + 9 * (1 + static_cast<uint64_t>(len)) + 1;
+    if (bcm2835_i2c_write(buf, len) == BCM2835_I2C_REASON_OK)
+        return 0;
+    if (!told_no_answer) {
+        told_no_answer = true;
+        fprintf(stderr, "the panel does not answer at 0x%02X: check its wiring and its I2C setting\n", OLED_I2C_ADDRESS);
+    }
+    return 1;
+}
 
 void DEV_GPIO_Init()
 {
@@ -46,6 +64,8 @@ uint8_t DEV_ModuleInit(void)
         return 1;
     }
     bcm2835_i2c_setSlaveAddress(OLED_I2C_ADDRESS);
+    told_no_answer = false;
+    i2c_bit_times = 0;
     module_open = true;
     return 0;
 }
@@ -83,10 +103,44 @@ void DEV_Delay_ms(uint32_t xms)
     bcm2835_delay(xms);
 }
 
+void DEV_Delay_us(uint32_t xus)
+{
+    if (stop_requested)
+        return;
+    bcm2835_delayMicroseconds(xus);
+}
+
+uint64_t DEV_Time_us(void)
+{
+    return bcm2835_st_read();
+}
+
 void I2C_Write_Byte(uint8_t value, uint8_t Cmd)
 {
-    char wbuf[2] = {static_cast<char>(Cmd), static_cast<char>(value)};
-    bcm2835_i2c_write(wbuf, 2);
+    const char wbuf[2] = {static_cast<char>(Cmd), static_cast<char>(value)};
+    i2c_write(wbuf, 2);
+}
+
+uint8_t DEV_I2C_Write_nByte(const uint8_t *pData, uint32_t Len)
+{
+    return i2c_write(reinterpret_cast<const char *>(pData), Len);
+}
+
+uint8_t DEV_I2C_Set_Baudrate(uint32_t Hz)
+{
+    // Asked first: the library would divide by a rate of 0 and truncate the
+    // divider of a slow one.
+    if (const char *why = ostrel_board_i2c_clock_refusal(Hz)) {
+        fprintf(stderr, "the I2C clock cannot be set to %u Hz: %s\n", static_cast<unsigned>(Hz), why);
+        return 1;
+    }
+    bcm2835_i2c_set_baudrate(Hz);
+    return 0;
+}
+
+uint64_t DEV_I2C_Bit_Times(void)
+{
+    return i2c_bit_times;
 }
 
 void DEV_SPI_WriteByte(uint8_t Value)

@@ -2,9 +2,11 @@
  * Device configuration layer: the one door to the hardware.
  *
  * Pin assignment of the 128 x 128 OLED module, start-up and shut-down of the
- * peripherals, GPIO, millisecond delays, the panel's two-byte I2C write and
- * SPI writes. Everything goes through the bcm2835 calls; which board answers
- * them (real library, simulated board, Linux devices) is chosen at build time.
+ * peripherals, GPIO, delays and a clock, the panel's I2C writes and the bus
+ * clock, and SPI writes. Everything goes through the bcm2835 calls; which
+ * board answers them (real library, simulated board, Linux devices) is chosen
+ * at build time. Every call but DEV_ModuleInit and DEV_ModuleExit needs a
+ * successful DEV_ModuleInit first.
  */
 #ifndef OSTREL_DEV_CONFIG_H
 #define OSTREL_DEV_CONFIG_H
@@ -44,9 +46,39 @@ void DEV_GPIO_Mode(uint16_t Pin, uint16_t Mode);
  * has been requested with DEV_Request_Stop. */
 void DEV_Delay_ms(uint32_t xms);
 
+/* Sleeps at least xus microseconds; returns at once, or early, once a stop
+ * has been requested with DEV_Request_Stop. */
+void DEV_Delay_us(uint32_t xus);
+
+/* A monotonic clock in microseconds, from an arbitrary start: the system
+ * timer on the bcm2835 board, CLOCK_MONOTONIC on the Linux board, the board's
+ * clock (real or virtual) on the simulated board. */
+uint64_t DEV_Time_us(void);
+
 /* One I2C write transaction of two bytes: Cmd (the control byte) first, then
  * value. Whether the panel acknowledged is not reported. */
 void I2C_Write_Byte(uint8_t value, uint8_t Cmd);
+
+/* One I2C write transaction of Len bytes to the panel's address. Returns 0
+ * when the panel acknowledged every byte, 1 otherwise (no acknowledge, clock
+ * stretch time-out, data left unsent).
+ * The first write of either function that is not acknowledged since
+ * DEV_ModuleInit writes one line on standard error ("the panel does not
+ * answer at 0x3C: ..."); later ones write nothing. */
+uint8_t DEV_I2C_Write_nByte(const uint8_t *pData, uint32_t Len);
+
+/* Sets the I2C clock to Hz. Returns 0 when the bus now runs at about Hz (the
+ * bcm2835 board: 400641 Hz for 400000, any rate from 3815 Hz to 125 MHz), 1
+ * when this board cannot set it, after one line on standard error saying what
+ * to change (the Linux board: the kernel sets the clock; it answers 0 only
+ * when the bus already runs at Hz). */
+uint8_t DEV_I2C_Set_Baudrate(uint32_t Hz);
+
+/* Bit times of the I2C writes of both functions above since DEV_ModuleInit,
+ * acknowledged or not: 1 + 9 x (1 + n) + 1 for a write of n bytes (start,
+ * the address and every byte with its acknowledge bit, stop). Divided by the
+ * bus clock this is the time the bus was busy. */
+uint64_t DEV_I2C_Bit_Times(void);
 
 /* Exchanges one byte on the SPI0 master; the byte received is dropped. */
 void DEV_SPI_WriteByte(uint8_t Value);

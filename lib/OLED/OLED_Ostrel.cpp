@@ -1,11 +1,11 @@
 #include "OLED_Ostrel.h"
 
 #include "DEV_Config.h"
+#include "oled_bits.h"
+#include "oled_transport.h"
+#include "oled_update.h"
 
 namespace {
-
-constexpr uint8_t kCommand = 0x00;
-constexpr uint8_t kData = 0x40;
 
 void OLED_Reset()
 {
@@ -19,12 +19,12 @@ void OLED_Reset()
 
 void OLED_WriteReg(uint8_t Reg)
 {
-    I2C_Write_Byte(Reg, kCommand);
+    oled::transport().command_byte(Reg);
 }
 
 void OLED_WriteData(uint8_t Data)
 {
-    I2C_Write_Byte(Data, kData);
+    oled::transport().data_byte(Data);
 }
 
 void OLED_InitReg()
@@ -51,16 +51,6 @@ void OLED_InitReg()
         OLED_WriteReg(reg);
 }
 
-// The image keeps its leftmost pixel in bit 7; the controller wants the first
-// row of a page in bit 0.
-uint8_t reverse(uint8_t temp)
-{
-    temp = static_cast<uint8_t>(((temp << 1) & 0xAA) | ((temp >> 1) & 0x55));
-    temp = static_cast<uint8_t>(((temp << 2) & 0xCC) | ((temp >> 2) & 0x33));
-    temp = static_cast<uint8_t>((temp << 4) | (temp >> 4));
-    return temp;
-}
-
 // One frame: image row j becomes controller column 127 - j; the 16 bytes of a
 // row fill pages 0 to 15, and vertical addressing wraps the page back to 0.
 template <typename ByteOf>
@@ -68,6 +58,7 @@ void send_frame(ByteOf byte_of)
 {
     constexpr int Width = OLED_Ostrel_WIDTH / 8;
     constexpr int Height = OLED_Ostrel_HEIGHT;
+    oled::leave_page_addressing();
     OLED_WriteReg(0xB0);
     for (int j = 0; j < Height; j++) {
         const int column = Height - 1 - j;
@@ -76,6 +67,13 @@ void send_frame(ByteOf byte_of)
         for (int i = 0; i < Width; i++)
             OLED_WriteData(byte_of(i + j * Width));
     }
+    oled::forget(false);
+}
+
+uint8_t one_command(uint8_t command)
+{
+    const uint8_t c[] = {command};
+    return oled::command(c);
 }
 
 } // namespace
@@ -88,6 +86,7 @@ void OLED_Ostrel_Init(void)
     OLED_InitReg();
     DEV_Delay_ms(200);
     OLED_WriteReg(0xAF);
+    oled::forget(true);
 }
 
 void OLED_Ostrel_Clear(void)
@@ -97,7 +96,33 @@ void OLED_Ostrel_Clear(void)
 
 void OLED_Ostrel_Display(const uint8_t *Image)
 {
-    send_frame([Image](int k) { return reverse(Image[k]); });
+    send_frame([Image](int k) { return oled::reverse(Image[k]); });
+}
+
+uint8_t OLED_Ostrel_Display_Burst(const uint8_t *Image)
+{
+    return oled::update(Image, true);
+}
+
+uint8_t OLED_Ostrel_Display_Delta(const uint8_t *Image)
+{
+    return oled::update(Image, false);
+}
+
+uint8_t OLED_Ostrel_SetContrast(uint8_t Contrast)
+{
+    const uint8_t c[] = {0x81, Contrast};
+    return oled::command(c);
+}
+
+uint8_t OLED_Ostrel_Power(uint8_t On)
+{
+    return one_command(On ? 0xAF : 0xAE);
+}
+
+uint8_t OLED_Ostrel_Invert(uint8_t On)
+{
+    return one_command(On ? 0xA7 : 0xA6);
 }
 
 } // extern "C"

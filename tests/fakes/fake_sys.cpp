@@ -27,7 +27,8 @@ namespace {
 
 // A path below the mount point, sorted into what it names.
 struct Node {
-    enum Kind { None, Root, GpioDir, Export, Unexport, ChipDir, ChipFile, LineDir, Direction, Value, I2c, Spi };
+    enum Kind { None, Root, GpioDir, Export, Unexport, ChipDir, ChipFile, LineDir, Direction, Value, I2c, Spi,
+                AdapterDir, ClockFrequency };
     Node(Kind k = None, int n = 0, std::string f = {}) : kind(k), number(n), file(std::move(f)) {}
     Kind kind;
     int number;       // chip base or line
@@ -60,6 +61,10 @@ Node classify(const State &s, std::string_view path)
         return {Node::I2c};
     if (path == "/spidev0.0")
         return {Node::Spi};
+    if (path == "/i2c-adapter" || path == "/i2c-adapter/i2c-1" || path == "/i2c-adapter/i2c-1/of_node")
+        return {Node::AdapterDir};
+    if (path == "/i2c-adapter/i2c-1/of_node/clock-frequency")
+        return s.i2c_clock_hz ? Node{Node::ClockFrequency} : Node{};
     if (path.substr(0, 5) != "/gpio")
         return {};
     path.remove_prefix(5);
@@ -97,7 +102,7 @@ Node classify(const State &s, std::string_view path)
 
 bool is_dir(Node::Kind k)
 {
-    return k == Node::Root || k == Node::GpioDir || k == Node::ChipDir || k == Node::LineDir;
+    return k == Node::Root || k == Node::GpioDir || k == Node::ChipDir || k == Node::LineDir || k == Node::AdapterDir;
 }
 
 bool line_level(const State &s, int line)
@@ -120,6 +125,11 @@ std::string file_text(const State &s, const Node &n)
         return "pinctrl-bcm2711\n";
     case Node::Direction: return s.exported.at(n.number).output ? "out\n" : "in\n";
     case Node::Value: return line_level(s, n.number) ? "1\n" : "0\n";
+    case Node::ClockFrequency: {
+        // A device-tree cell: 32 bits, big-endian.
+        const uint32_t hz = *s.i2c_clock_hz;
+        return {static_cast<char>(hz >> 24), static_cast<char>(hz >> 16), static_cast<char>(hz >> 8), static_cast<char>(hz)};
+    }
     default: return "";
     }
 }
@@ -321,7 +331,8 @@ struct Ops {
         return fake().locked([&](State &s) {
             std::vector<std::string> names;
             switch (classify(s, path).kind) {
-            case Node::Root: names = {"gpio", "i2c-1", "spidev0.0"}; break;
+            case Node::Root: names = {"gpio", "i2c-1", "spidev0.0", "i2c-adapter"}; break;
+            case Node::AdapterDir: break; // looked up by name only
             case Node::GpioDir:
                 names = {"export", "unexport", "gpiochip" + std::to_string(s.gpio_base)};
                 for (const auto &[line, l] : s.exported)

@@ -4,6 +4,7 @@
 //   /sys/class/gpio/...    the sysfs GPIO files, behaving as the kernel's do
 //   /sys/class/i2c-1       an i2c-dev bus node
 //   /sys/class/spidev0.0   a spidev node on a BCM2835-like controller
+//   /sys/class/i2c-adapter/i2c-1/of_node/clock-frequency, when the bus has one
 // and records everything they receive. The mount lives only as long as the
 // process: nothing outside it sees the fakes, and the real /sys/class is
 // hidden from it (a real Pi's GPIO is never touched).
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -77,6 +79,8 @@ struct State {
     std::function<bool(uint8_t address, bool read, std::span<uint8_t> bytes)> i2c_target;
     std::vector<I2cMessage> i2c_messages;
     int i2c_slave_requests = 0;
+    // The bus clock of the adapter's device-tree node; none: no such file.
+    std::optional<uint32_t> i2c_clock_hz;
 
     // spidev: the device's settings and what it received. MISO carries the
     // bytes of miso in turn, then 0xFF.

@@ -20,6 +20,14 @@ TEST(LinuxBoardDelay, SleepsOnTheClockAndASignalCutsItShort)
     auto start = clock::now();
     DEV_Delay_ms(3);
     EXPECT_GE(clock::now() - start, std::chrono::milliseconds(3));
+    // The layer's own clock is the monotonic one, in whole microseconds.
+    start = clock::now();
+    const uint64_t before_us = DEV_Time_us();
+    DEV_Delay_us(1500);
+    const uint64_t after_us = DEV_Time_us();
+    const auto around = std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - start).count();
+    EXPECT_GE(after_us - before_us, 1500u);
+    EXPECT_LE(after_us - before_us, static_cast<uint64_t>(around) + 1);
 
     struct sigaction quiet = {}, old = {};
     quiet.sa_handler = [](int) {};
@@ -133,10 +141,42 @@ TEST_F(LinuxBoardTest, APanelThatDoesNotAnswerIsReportedOnce)
     testing::internal::CaptureStderr();
     I2C_Write_Byte(0xAF, 0x00);
     I2C_Write_Byte(0xAE, 0x00);
+    const uint8_t page[] = {0x00, 0xB0};
+    EXPECT_EQ(DEV_I2C_Write_nByte(page, 2), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "linux board: nothing answers at 0x3c on /sys/class/i2c-1: check the wiring "
-              "(SDA to pin 3, SCL to pin 5, power and ground)\n");
-    EXPECT_EQ(fake().snapshot().i2c_messages.size(), 2u);
+              "the panel does not answer at 0x3C: check its wiring and its I2C setting\n");
+    EXPECT_EQ(fake().snapshot().i2c_messages.size(), 3u);
+}
+
+TEST_F(LinuxBoardTest, AMultiByteWriteIsOneMessage)
+{
+    std::string out, err;
+    ASSERT_EQ(init(out, err), 0);
+    const std::vector<uint8_t> run = {0x80, 0xB3, 0x40, 0x01, 0x02, 0x03, 0x04, 0x05};
+    EXPECT_EQ(DEV_I2C_Write_nByte(run.data(), static_cast<uint32_t>(run.size())), 0);
+    EXPECT_EQ(fake().snapshot().i2c_messages, (std::vector<fakes::I2cMessage>{{false, 0x3C, run, true}}));
+    EXPECT_EQ(DEV_I2C_Bit_Times(), 1 + 9 * (1 + run.size()) + 1);
+}
+
+// The kernel owns the bus clock: the board can only say whether it already
+// is the rate asked for, and otherwise what to change.
+TEST_F(LinuxBoardTest, TheBusClockIsTheKernels)
+{
+    std::string out, err;
+    ASSERT_EQ(init(out, err), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DEV_I2C_Set_Baudrate(400000), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "the I2C clock cannot be set to 400000 Hz: the kernel sets it: put dtparam=i2c_arm_baudrate=400000 "
+              "in config.txt and reboot\n");
+
+    fake().locked([](fakes::State &s) { s.i2c_clock_hz = 400000; });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DEV_I2C_Set_Baudrate(400000), 0);
+    EXPECT_EQ(DEV_I2C_Set_Baudrate(100000), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "the I2C clock cannot be set to 100000 Hz: the kernel sets it (i2c-1 runs at 400000 Hz): put "
+              "dtparam=i2c_arm_baudrate=100000 in config.txt and reboot\n");
 }
 
 TEST_F(LinuxBoardTest, SpiWritesGoThroughSpidev)

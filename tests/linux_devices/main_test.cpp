@@ -14,9 +14,6 @@
 
 namespace {
 
-// Board calls of the demo's start-up, and of one page: its transfer and wait.
-constexpr uint64_t kStartCalls = 8 + 33 + 2;
-constexpr uint64_t kPageCalls = 2305 + 1;
 // The six pages and the first one again.
 constexpr size_t kPages = 7;
 
@@ -58,7 +55,7 @@ TEST_F(LinuxMainTest, TheTestDemoShowsWhatItShowsOnTheSimulatedBoard)
     const ProcessResult on_sim =
         run_process({SIM_MAIN, "ostrel"},
                     {{"OSTREL_SIM_CLOCK", "virtual"}, {"OSTREL_SIM_VIEW", "none"}, {"OSTREL_SIM_FRAMES", frames},
-                     {"OSTREL_SIM_SIGINT_AT", std::to_string(kStartCalls + kPages * kPageCalls)}},
+                     {"OSTREL_SIM_SIGINT_AT", "picture:" + std::to_string(kPages)}},
                     root_);
     ASSERT_EQ(on_sim.status, 0) << on_sim.err;
 
