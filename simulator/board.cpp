@@ -1,28 +1,22 @@
 #include "board.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "bsc_clock.h"
-#include "picture_file.h"
-#include "tty_view.h"
+#include "monotonic.h"
+#include "outputs.h"
+#include "trace_output.h"
+#include "write_failure.h"
 
 namespace sim {
 
 namespace {
-
-uint64_t monotonic_ns()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
-}
 
 // " xx": one byte as the trace writes it.
 std::string hex(uint8_t b)
@@ -82,16 +76,17 @@ void Board::ensure_started()
 
 void Board::configure(const Settings &settings, bool keep_trace)
 {
-    if (trace_file_)
-        fclose(trace_file_);
-    trace_file_ = nullptr;
-    if (view_)
-        view_->finish();
-    view_.reset();
+    // What the outputs of the board as it was have to say, they say now.
+    if (!outputs_.empty()) {
+        const Glass glass = module_.chip().glass();
+        for (auto &o : outputs_)
+            o->exit(moment(glass), dirty_);
+    }
+    outputs_.clear();
+    kept_trace_ = nullptr;
+    forget_write_failures();
 
     settings_ = settings;
-    keep_trace_ = keep_trace;
-    trace_lines_.clear();
     spi_log_.clear();
     stats_ = BusStats{};
     i2c_hz_ = settings_.i2c_hz;
@@ -104,7 +99,6 @@ void Board::configure(const Settings &settings, bool keep_trace)
     address_ = 0;
     dirty_ = false;
     calls_ = 0;
-    write_failed_ = false;
     unknown_bytes_.clear();
 
     module_.chip() = Sh1107{};
@@ -115,27 +109,41 @@ void Board::configure(const Settings &settings, bool keep_trace)
         bus_.attach(&module_);
     pins_changed();
 
-    if (!settings_.trace.empty()) {
-        trace_file_ = fopen(settings_.trace.c_str(), "w");
-        if (!trace_file_) {
-            fprintf(stderr, "sim: OSTREL_SIM_TRACE='%s': %s\n", settings_.trace.c_str(), strerror(errno));
-            exit(2);
-        }
+    outputs_ = outputs_for(settings_);
+    if (keep_trace) {
+        auto kept = std::make_unique<TraceMemory>();
+        kept_trace_ = kept.get();
+        outputs_.push_back(std::move(kept));
     }
-    if (settings_.view == Settings::View::Tty && isatty(STDERR_FILENO))
-        view_ = std::make_unique<TtyView>(STDERR_FILENO);
+    calls_wanted_ = pictures_wanted_ = false;
+    for (const auto &o : outputs_) {
+        calls_wanted_ = calls_wanted_ || o->wants_calls();
+        pictures_wanted_ = pictures_wanted_ || o->wants_pictures();
+    }
     started_ = true;
 }
 
-void Board::log(const std::string &line)
+template <typename Line>
+void Board::log(Line &&line)
 {
     dirty_ = true;
-    if (trace_file_) {
-        fputs(line.c_str(), trace_file_);
-        fputc('\n', trace_file_);
-    }
-    if (keep_trace_)
-        trace_lines_.push_back(line);
+    if (!calls_wanted_)
+        return;
+    const std::string text = line();
+    for (auto &o : outputs_)
+        if (o->wants_calls())
+            o->call(text);
+}
+
+Moment Board::moment(const Glass &glass) const
+{
+    return {now_ns_, glass, stats_, bus_ms(), i2c_hz_};
+}
+
+const std::vector<std::string> &Board::trace() const
+{
+    static const std::vector<std::string> none;
+    return kept_trace_ ? kept_trace_->lines() : none;
 }
 
 void Board::pins_changed()
@@ -188,19 +196,20 @@ int Board::init()
 {
     ensure_started();
     const int result = settings_.fail == Settings::Fail::Init ? 0 : 1;
-    log("init " + std::to_string(result));
+    log([&] { return "init " + std::to_string(result); });
     return result;
 }
 
 int Board::close()
 {
     ensure_started();
-    log("close");
+    log([] { return "close"; });
     if (module_.chip().take_data_written())
         settle();
-    publish(false);
-    if (trace_file_)
-        fflush(trace_file_);
+    dirty_ = false;
+    const Glass glass = module_.chip().glass();
+    for (auto &o : outputs_)
+        o->close(moment(glass));
     return 1;
 }
 
@@ -208,14 +217,14 @@ void Board::fsel(uint8_t pin, uint8_t mode)
 {
     ensure_started();
     const char *name = mode == 0 ? "in" : mode == 1 ? "out" : "alt";
-    log("fsel " + std::to_string(pin) + " " + name);
+    log([&] { return "fsel " + std::to_string(pin) + " " + name; });
     gpio_.set_function(pin, mode == 0 ? PinFunction::Input : mode == 1 ? PinFunction::Output : PinFunction::Alternate);
 }
 
 void Board::write(uint8_t pin, uint8_t on)
 {
     ensure_started();
-    log("write " + std::to_string(pin) + " " + std::to_string(on));
+    log([&] { return "write " + std::to_string(pin) + " " + std::to_string(on); });
     gpio_.set_latch(pin, on != 0);
 }
 
@@ -223,7 +232,7 @@ uint8_t Board::lev(uint8_t pin)
 {
     ensure_started();
     const uint8_t level = gpio_.level(pin) ? 1 : 0;
-    log("lev " + std::to_string(pin) + " " + std::to_string(level));
+    log([&] { return "lev " + std::to_string(pin) + " " + std::to_string(level); });
     return level;
 }
 
@@ -233,14 +242,14 @@ uint8_t Board::lev(uint8_t pin)
 void Board::delay(unsigned int ms)
 {
     ensure_started();
-    log("delay " + std::to_string(ms));
+    log([&] { return "delay " + std::to_string(ms); });
     sleep(static_cast<uint64_t>(ms) * 1000000u);
 }
 
 void Board::delay_us(uint64_t us)
 {
     ensure_started();
-    log("delay-us " + std::to_string(us));
+    log([&] { return "delay-us " + std::to_string(us); });
     sleep(us * 1000u);
 }
 
@@ -250,8 +259,11 @@ void Board::sleep(uint64_t ns)
         settle();
         if (interrupt_at_picture())
             return;
-    } else if (view_) {
-        view_->show(module_.chip().glass()); // commands alone may have changed it
+    } else if (pictures_wanted_) {
+        const Glass glass = module_.chip().glass();
+        for (auto &o : outputs_)
+            if (o->wants_pictures())
+                o->paused(glass, now_ns_);
     }
     advance(ns, true);
 }
@@ -259,7 +271,7 @@ void Board::sleep(uint64_t ns)
 uint64_t Board::st_read()
 {
     ensure_started();
-    log("st-read");
+    log([] { return "st-read"; });
     if (module_.chip().take_data_written()) {
         settle();
         interrupt_at_picture();
@@ -277,7 +289,7 @@ int Board::i2c_begin()
 {
     ensure_started();
     const int result = settings_.fail == Settings::Fail::I2cBegin ? 0 : 1;
-    log("i2c-begin " + std::to_string(result));
+    log([&] { return "i2c-begin " + std::to_string(result); });
     if (result) {
         gpio_.set_function(2, PinFunction::Alternate);
         gpio_.set_function(3, PinFunction::Alternate);
@@ -289,7 +301,7 @@ int Board::i2c_begin()
 void Board::i2c_set_address(uint8_t address)
 {
     ensure_started();
-    log("i2c-addr" + hex(address));
+    log([&] { return "i2c-addr" + hex(address); });
     address_ = address;
 }
 
@@ -309,14 +321,13 @@ uint8_t Board::i2c_write(const char *buf, uint32_t len)
         // Start, address byte, each byte with its acknowledge bit, stop.
         bits = 1 + 9 * (1 + static_cast<uint64_t>(len)) + 1;
     }
-    if (trace_file_ || keep_trace_)
-        log("i2c-write" + hex_bytes(buf, len) + (ack ? " ack" : " nack"));
+    log([&] { return "i2c-write" + hex_bytes(buf, len) + (ack ? " ack" : " nack"); });
     // What the panel made of the bytes follows the write that carried them.
     for (uint8_t b : unknown_bytes_)
-        log("sh1107-unknown" + hex(b));
+        log([&] { return "sh1107-unknown" + hex(b); });
     unknown_bytes_.clear();
     if (module_.chip().take_data_dropped())
-        log("sh1107: data past column 127 dropped");
+        log([] { return "sh1107: data past column 127 dropped"; });
     dirty_ = true;
     stats_.payload_bytes += len;
     stats_.wire_bits += bits;
@@ -329,7 +340,7 @@ uint8_t Board::i2c_write(const char *buf, uint32_t len)
 void Board::i2c_set_baudrate(uint32_t hz)
 {
     ensure_started();
-    log("i2c-baudrate " + std::to_string(hz));
+    log([&] { return "i2c-baudrate " + std::to_string(hz); });
     if (hz == 0) {
         // The library divides by it; on a Pi the program would crash here.
         fprintf(stderr, "sim: bcm2835_i2c_set_baudrate(0): a division by zero in the bcm2835 library\n");
@@ -341,7 +352,7 @@ void Board::i2c_set_baudrate(uint32_t hz)
 void Board::i2c_set_divider(uint16_t divider)
 {
     ensure_started();
-    log("i2c-divider " + std::to_string(divider));
+    log([&] { return "i2c-divider " + std::to_string(divider); });
     set_divider(divider);
 }
 
@@ -358,7 +369,7 @@ void Board::set_divider(uint16_t divider)
 void Board::i2c_end()
 {
     ensure_started();
-    log("i2c-end");
+    log([] { return "i2c-end"; });
     gpio_.set_function(2, PinFunction::Input);
     gpio_.set_function(3, PinFunction::Input);
     i2c_on_ = false;
@@ -367,7 +378,7 @@ void Board::i2c_end()
 uint8_t Board::spi_transfer(uint8_t value)
 {
     ensure_started();
-    log("spi-transfer" + hex(value));
+    log([&] { return "spi-transfer" + hex(value); });
     spi_log_.push_back({value});
     return 0x00;
 }
@@ -375,7 +386,7 @@ uint8_t Board::spi_transfer(uint8_t value)
 void Board::spi_transfernb(const char *tbuf, char *rbuf, uint32_t len)
 {
     ensure_started();
-    log("spi-transfernb" + hex_bytes(tbuf, len));
+    log([&] { return "spi-transfernb" + hex_bytes(tbuf, len); });
     spi_log_.emplace_back(reinterpret_cast<const uint8_t *>(tbuf), reinterpret_cast<const uint8_t *>(tbuf) + len);
     if (len)
         memset(rbuf, 0, len);
@@ -384,18 +395,9 @@ void Board::spi_transfernb(const char *tbuf, char *rbuf, uint32_t len)
 void Board::spi_end()
 {
     ensure_started();
-    log("spi-end");
+    log([] { return "spi-end"; });
     for (int pin = 7; pin <= 11; pin++)
         gpio_.set_function(pin, PinFunction::Input);
-}
-
-void Board::save(const std::string &path, const Glass &glass, int scale)
-{
-    // Said once: a path that cannot be written will not get better.
-    if (!write_picture(path, glass, scale) && !write_failed_) {
-        write_failed_ = true;
-        fprintf(stderr, "sim: cannot write %s: %s\n", path.c_str(), strerror(errno));
-    }
 }
 
 bool Board::interrupt_at_picture()
@@ -409,36 +411,12 @@ bool Board::interrupt_at_picture()
 void Board::settle()
 {
     stats_.pictures++;
+    if (!pictures_wanted_)
+        return;
     const Glass glass = module_.chip().glass();
-    if (!settings_.snapshot.empty())
-        save(settings_.snapshot, glass, settings_.scale);
-    if (!settings_.frames.empty()) {
-        if (stats_.pictures == 1)
-            mkdir(settings_.frames.c_str(), 0777);
-        char name[32];
-        snprintf(name, sizeof name, "/%06llu.pbm", static_cast<unsigned long long>(stats_.pictures));
-        save(settings_.frames + name, glass, 1);
-    }
-    if (view_)
-        view_->show(glass);
-}
-
-void Board::publish(bool final)
-{
-    dirty_ = false;
-    const Glass glass = module_.chip().glass();
-    if (!settings_.snapshot.empty())
-        save(settings_.snapshot, glass, settings_.scale);
-    if (settings_.stats)
-        fprintf(stderr, "sim: %llu i2c writes, %llu payload bytes, %llu wire bits, %.1f ms bus time at %u Hz, %llu pictures\n",
-                static_cast<unsigned long long>(stats_.writes), static_cast<unsigned long long>(stats_.payload_bytes),
-                static_cast<unsigned long long>(stats_.wire_bits), bus_ms(), i2c_hz_,
-                static_cast<unsigned long long>(stats_.pictures));
-    if (view_) {
-        view_->show(glass);
-        if (final)
-            view_->finish();
-    }
+    for (auto &o : outputs_)
+        if (o->wants_pictures())
+            o->picture(glass, now_ns_);
 }
 
 void Board::at_exit()
@@ -447,12 +425,10 @@ void Board::at_exit()
         return;
     if (module_.chip().take_data_written())
         settle();
-    if (dirty_)
-        publish(true);
-    else if (view_)
-        view_->finish();
-    if (trace_file_)
-        fflush(trace_file_);
+    const Glass glass = module_.chip().glass();
+    for (auto &o : outputs_)
+        o->exit(moment(glass), dirty_);
+    dirty_ = false;
 }
 
 } // namespace sim

@@ -1,11 +1,10 @@
 // The simulated Raspberry Pi: GPIO, the BSC1 I2C master with the OLED module
-// on it, the SPI0 master and a clock; plus what lets a person or a test watch
-// it (trace, snapshots, live view, bus statistics). It knows pins, bus
-// transactions and time, nothing of the program that drives it.
+// on it, the SPI0 master and a clock. It knows pins, bus transactions and
+// time, nothing of the program that drives it; what happens on it is told to
+// the outputs the settings choose (trace, snapshots, views..., outputs.h).
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,11 +12,12 @@
 #include "gpio.h"
 #include "i2c_bus.h"
 #include "oled_module.h"
+#include "output.h"
 #include "settings.h"
 
 namespace sim {
 
-class TtyView;
+class TraceMemory;
 
 struct BusStats {
     uint64_t writes = 0;
@@ -56,7 +56,7 @@ public:
     // Back doors for tests and tools.
     Gpio &gpio() { return gpio_; }
     OledModule &module() { return module_; }
-    const std::vector<std::string> &trace() const { return trace_lines_; }
+    const std::vector<std::string> &trace() const;
     const std::vector<std::vector<uint8_t>> &spi_log() const { return spi_log_; }
     const BusStats &stats() const { return stats_; }
     uint64_t now_ns() const { return now_ns_; }
@@ -71,7 +71,10 @@ private:
     Board();
     ~Board();
     void ensure_started();
-    void log(const std::string &line);
+    // A call for the trace: line() spells it out, only when an output wants it.
+    template <typename Line>
+    void log(Line &&line);
+    Moment moment(const Glass &glass) const;
     void pins_changed();
     void advance(uint64_t ns, bool interruptible);
     void pass_time(uint64_t ns, bool interruptible);
@@ -79,8 +82,6 @@ private:
     void settle();
     bool interrupt_at_picture();
     void set_divider(uint16_t divider);
-    void save(const std::string &path, const Glass &glass, int scale);
-    void publish(bool final);
 
     bool started_ = false;
     uint64_t calls_ = 0;
@@ -98,13 +99,11 @@ private:
     bool sigint_raised_ = false;
     uint64_t now_ns_ = 0;
     uint64_t real_start_ns_ = 0;
-    FILE *trace_file_ = nullptr;
-    bool keep_trace_ = false;
-    std::vector<std::string> trace_lines_;
-    std::unique_ptr<TtyView> view_;
-    bool write_failed_ = false;
+    std::vector<std::unique_ptr<Output>> outputs_;
+    bool calls_wanted_ = false, pictures_wanted_ = false;
+    const TraceMemory *kept_trace_ = nullptr;
     std::vector<uint8_t> unknown_bytes_; // reported after the write that carried them
-    bool dirty_ = false; // something happened since the last published state
+    bool dirty_ = false; // something happened since the program last closed the board
 };
 
 } // namespace sim

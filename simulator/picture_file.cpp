@@ -1,11 +1,13 @@
 #include "picture_file.h"
 
 #include <png.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include "replacing_file.h"
 
 namespace sim {
 
@@ -35,18 +37,33 @@ bool put_pbm(FILE *f, const Glass &g)
     return true;
 }
 
+// libpng reports through these instead of printing: an error ends the
+// picture (the system's errno from the failed write is kept), a warning
+// changes nothing in what is written.
+[[noreturn]] void png_failed(png_structp png, png_const_charp)
+{
+    if (errno == 0)
+        errno = EIO;
+    png_longjmp(png, 1);
+}
+
+void png_warned(png_structp, png_const_charp) {}
+
 bool put_png(FILE *f, const Glass &g, int scale)
 {
     // Everything that needs destroying exists before setjmp: libpng reports
     // errors by jumping back there.
     const int side = Glass::kSize * scale;
     std::vector<uint8_t> row(static_cast<size_t>(side));
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    errno = 0;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
+        const int err = errno;
         png_destroy_write_struct(&png, info ? &info : nullptr);
+        errno = err;
         return false;
     }
     png_init_io(png, f);
@@ -73,20 +90,12 @@ uint8_t lit_grey(uint8_t contrast)
 
 bool write_picture(const std::string &path, const Glass &glass, int png_scale)
 {
-    const std::string tmp = path + ".tmp" + std::to_string(getpid());
-    bool ok;
-    {
-        File f(fopen(tmp.c_str(), "wb"));
-        if (!f)
-            return false;
-        ok = ends_with_png(path) ? put_png(f.get(), glass, png_scale < 1 ? 1 : png_scale) : put_pbm(f.get(), glass);
-        ok = fflush(f.get()) == 0 && ok;
-    }
-    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
+    ReplacingFile out(path);
+    if (!out.file())
         return false;
-    }
-    return true;
+    const bool ok = ends_with_png(path) ? put_png(out.file(), glass, png_scale < 1 ? 1 : png_scale)
+                                        : put_pbm(out.file(), glass);
+    return ok && out.commit();
 }
 
 bool read_pbm(const std::string &path, Glass &glass)

@@ -84,6 +84,11 @@ std::optional<std::string> read_settings(Settings &s, const Lookup &lookup, bool
             return bad("OSTREL_SIM_FRAMES", v, "a directory");
         s.frames = v;
     }
+    if (const char *v = lookup("OSTREL_SIM_RECORD")) {
+        if (!ends_with(v, ".gif"))
+            return bad("OSTREL_SIM_RECORD", v, "a file name ending in .gif");
+        s.record = v;
+    }
     if (const char *v = lookup("OSTREL_SIM_STATS")) {
         std::string_view t = v;
         if (t == "1")
@@ -97,10 +102,12 @@ std::optional<std::string> read_settings(Settings &s, const Lookup &lookup, bool
         std::string_view t = v;
         if (t == "tty")
             s.view = Settings::View::Tty;
+        else if (t == "window")
+            s.view = Settings::View::Window;
         else if (t == "none")
             s.view = Settings::View::None;
         else
-            return bad("OSTREL_SIM_VIEW", t, "tty or none");
+            return bad("OSTREL_SIM_VIEW", t, "tty, window or none");
     }
     if (const char *v = lookup("OSTREL_SIM_FAIL")) {
         std::string_view t = v;

@@ -11,7 +11,7 @@ namespace sim {
 
 struct Settings {
     enum class Clock { Real, Virtual };
-    enum class View { Tty, None };
+    enum class View { Tty, Window, None };
     enum class Fail { None, Init, I2cBegin, NoPanel, Nack };
     // A SIGINT raised by the board at a chosen moment (tests): as board call
     // number N begins, right after picture N has settled, or once the board's
@@ -24,6 +24,7 @@ struct Settings {
     std::string snapshot;     // .pbm or .png file for the glass, or empty
     int scale = 1;            // enlargement of a PNG snapshot
     std::string frames;       // directory for numbered pictures, or empty
+    std::string record;       // .gif file for an animation of the pictures, or empty
     bool stats = false;
     View view = View::None;
     Fail fail = Fail::None;

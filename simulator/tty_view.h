@@ -5,25 +5,25 @@
 
 #include <memory>
 
-#include "glass.h"
+#include "live_view.h"
 
 namespace sim {
 
-class TtyView {
+class TtyView : public LiveView {
 public:
     // Draws on fd, which must be a terminal.
     explicit TtyView(int fd);
-    ~TtyView();
+    ~TtyView() override;
     TtyView(const TtyView &) = delete;
     TtyView &operator=(const TtyView &) = delete;
 
-    // Redraws the glass where it differs from what is shown.
-    void show(const Glass &glass);
+    void show(const Glass &glass) override;
     // Gives the whole terminal back to the program's output.
-    void finish();
+    void finish() override;
+
+    struct State; // its signal handler reaches it too
 
 private:
-    struct State;
     std::unique_ptr<State> state_;
 };
 

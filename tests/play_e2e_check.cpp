@@ -1,6 +1,7 @@
 // ostrel-play end to end: each source, the pacing on the board's clock, the
 // summary against the board's own statistics, the faults, Ctrl-C and the
 // other stops, run as processes on the simulated board in virtual time.
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -163,7 +164,12 @@ protected:
         args.insert(args.begin(), PLAY_PROGRAM);
         env.insert(env.begin(), {{"OSTREL_SIM_CLOCK", "virtual"}, {"OSTREL_SIM_VIEW", "none"},
                                  {"OSTREL_SIM_FRAMES", frames_dir}, {"OSTREL_SIM_STATS", "1"}});
-        return run_process(args, env, "", in.empty() ? "/dev/null" : in);
+        const std::string input = in.empty() ? "/dev/null" : in;
+        return run_process(args, env, "", [input] {
+            const int fd = open(input.c_str(), O_RDONLY);
+            if (fd < 0 || dup2(fd, STDIN_FILENO) < 0)
+                _exit(125);
+        });
     }
 
     // The board's wire bits before the first frame (start-up and controls),
@@ -338,9 +344,7 @@ TEST_F(PlayTest, UsageErrorsAndHelp)
     for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"--fps", "0", "x"},
                                                  {"--bus-hz", "fast", "x"}, {"--mode", "slow", "x"},
                                                  {"--loop", "-"}, {"--frobnicate", "x"}, {"--threshold", "9", "-"}}) {
-        std::vector<std::string> argv{PLAY_PROGRAM};
-        argv.insert(argv.end(), args.begin(), args.end());
-        r = run_process(argv, {{"OSTREL_SIM_CLOCK", "virtual"}}, "", "/dev/null");
+        r = play(args);
         EXPECT_EQ(r.status, 2) << (args.empty() ? "no SOURCE" : args[0]);
         EXPECT_EQ(r.out, "");
         // One line, then the usage.

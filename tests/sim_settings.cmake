@@ -7,3 +7,10 @@ target_link_libraries(sim_settings_test PRIVATE ostrel_test_support GTest::gtest
 target_compile_definitions(sim_settings_test PRIVATE SIM_PROBE="$<TARGET_FILE:sim_probe>")
 add_dependencies(sim_settings_test sim_probe)
 gtest_discover_tests(sim_settings_test DISCOVERY_TIMEOUT 120)
+
+# The same probe with outputs that cannot write.
+add_executable(sim_failures_test sim_failures_check.cpp)
+target_link_libraries(sim_failures_test PRIVATE ostrel_test_support GTest::gtest_main ostrel_warnings)
+target_compile_definitions(sim_failures_test PRIVATE SIM_PROBE="$<TARGET_FILE:sim_probe>")
+add_dependencies(sim_failures_test sim_probe)
+gtest_discover_tests(sim_failures_test DISCOVERY_TIMEOUT 120)

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "call_counts.h"
+#include "gif_decode.h"
 #include "picture_file.h"
 #include "probe_pictures.h"
 #include "run_process.h"
@@ -36,6 +37,7 @@ TEST(SimSettingsTest, MalformedValueStopsAtTheFirstCallNamingTheVariable)
         {"OSTREL_SIM_TRACE", ""},           {"OSTREL_SIM_FRAMES", ""},      {"OSTREL_SIM_FAIL", "nack:0"},
         {"OSTREL_SIM_FAIL", "nack:5-3"},    {"OSTREL_SIM_FAIL", "nack:2-"}, {"OSTREL_SIM_SIGINT_AT", "0"},
         {"OSTREL_SIM_SIGINT_AT", "picture:0"}, {"OSTREL_SIM_SIGINT_AT", "ms:"}, {"OSTREL_SIM_SIGINT_AT", "frame:3"},
+        {"OSTREL_SIM_RECORD", "run.png"},
     };
     for (auto [name, value] : cases) {
         const ProcessResult r = probe({{name, value}});
@@ -163,4 +165,62 @@ TEST(SimSettingsTest, FaultSettings)
     sim::Glass g;
     ASSERT_TRUE(sim::read_pbm(dir + "/g.pbm", g));
     EXPECT_EQ(g.lit, sim::Glass{}.lit);
+}
+
+TEST(SimSettingsTest, RecordingShowsEachPictureForTheBoardsTimeUntilTheNext)
+{
+    const std::string dir = scratch_dir("record");
+    const ProcessResult r = probe({{"OSTREL_SIM_RECORD", dir + "/run.gif"}, {"OSTREL_SIM_SCALE", "2"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const DecodedGif gif = decode_gif(dir + "/run.gif", 2);
+    EXPECT_EQ(gif.width, 256);
+    EXPECT_TRUE(gif.loops);
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(gif.frames[0].glass.lit, probe_glass(1).lit);
+    EXPECT_EQ(gif.frames[1].glass.lit, probe_glass(2).lit);
+    // Picture 1 stays through its 10 ms wait and the 668.45 ms of the second
+    // frame on a 100 kHz bus; picture 2 through its own wait, the shortest
+    // showing a GIF has.
+    EXPECT_NEAR(gif.frames[0].delay_cs, 68, 1);
+    EXPECT_EQ(gif.frames[1].delay_cs, 2);
+}
+
+TEST(SimSettingsTest, WindowViewWithAndWithoutADisplay)
+{
+    // SDL's dummy driver stands in for a display.
+    ProcessResult r = probe({{"OSTREL_SIM_VIEW", "window"}, {"SDL_VIDEODRIVER", "dummy"}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    // No display at all: one line, and the program runs as it would.
+    r = probe({{"OSTREL_SIM_VIEW", "window"}, {"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "bcm2835 init success !!! \r\nUSE_IIC\r\n");
+    EXPECT_EQ(r.err, "sim: no window for the view: neither DISPLAY nor WAYLAND_DISPLAY is set; the program runs "
+                     "without it\n");
+}
+
+TEST(SimSettingsTest, AllOutputsAtOnce)
+{
+    const std::string dir = scratch_dir("all");
+    const ProcessResult r = probe({{"OSTREL_SIM_TRACE", dir + "/trace"},
+                                   {"OSTREL_SIM_SNAPSHOT", dir + "/glass.pbm"},
+                                   {"OSTREL_SIM_FRAMES", dir + "/frames"},
+                                   {"OSTREL_SIM_RECORD", dir + "/run.gif"},
+                                   {"OSTREL_SIM_STATS", "1"},
+                                   {"OSTREL_SIM_VIEW", "window"},
+                                   {"SDL_VIDEODRIVER", "dummy"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string trace = read_file(dir + "/trace");
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'),
+              calls::kDeviceStart + calls::kPanelInit + 2 * (calls::kFrame + 1) + calls::kDeviceExit);
+    sim::Glass g;
+    ASSERT_TRUE(sim::read_pbm(dir + "/glass.pbm", g));
+    EXPECT_EQ(g.lit, probe_glass(2).lit);
+    for (int n = 1; n <= 2; n++) {
+        ASSERT_TRUE(sim::read_pbm(dir + "/frames/00000" + std::to_string(n) + ".pbm", g));
+        EXPECT_EQ(g.lit, probe_glass(n).lit);
+    }
+    EXPECT_EQ(decode_gif(dir + "/run.gif", 1).frames.size(), 2u);
+    EXPECT_EQ(r.err, "sim: 4636 i2c writes, 9272 payload bytes, 134444 wire bits, 1344.4 ms bus time at 100000 Hz, "
+                     "2 pictures\n");
 }

@@ -14,7 +14,7 @@
 #include "emulation.h"
 
 ProcessResult run_process(const std::vector<std::string> &argv, const Env &env, const std::string &cwd,
-                          const std::string &stdin_path)
+                          const ChildSetup &setup)
 {
     // Output goes to files, not pipes: nothing can block however much is written.
     const std::string dir = scratch_dir("process");
@@ -25,16 +25,12 @@ ProcessResult run_process(const std::vector<std::string> &argv, const Env &env, 
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
-        if (!stdin_path.empty()) {
-            const int in = open(stdin_path.c_str(), O_RDONLY);
-            if (in < 0)
-                _exit(126);
-            dup2(in, STDIN_FILENO);
-        }
         for (const auto &[k, v] : env)
             setenv(k.c_str(), v.c_str(), 1);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(126);
+        if (setup)
+            setup();
         exec_program(argv);
     }
     ProcessResult r;
