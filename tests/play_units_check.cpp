@@ -203,6 +203,15 @@ TEST(PacerTest, NoDriftOverALongRun)
     }
     EXPECT_EQ(p.dropped_count(), 0u);
     EXPECT_EQ(p.end_time(), 7 + 100000ull * 100000000 / 2997);
+
+    // ffmpeg's NTSC rate, rounded down at every frame, exact after years.
+    Pacer ntsc({30000, 1001});
+    ntsc.start(0);
+    EXPECT_EQ(ntsc.due(1), 33366u);
+    EXPECT_EQ(ntsc.due(29999), 1000966633u);
+    EXPECT_EQ(ntsc.due(30000), 1001000000u);
+    EXPECT_EQ(ntsc.due(30000000000ull), 1001000000000000ull);
+    EXPECT_EQ(ntsc.due(30000000001ull), 1001000000033366ull);
 }
 
 TEST(PlayerTest, ASlowFirstFrameCostsNoDropAndEveryFrameIsOnTime)

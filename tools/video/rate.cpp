@@ -6,8 +6,7 @@ namespace video {
 
 namespace {
 
-// Both parts stay below 10^9, so products with frame counts and microseconds
-// fit comfortably in 128 bits.
+// Both parts stay at most 10^9, so that pacing by a rate works in 64 bits.
 constexpr uint64_t kLimit = 1000000000;
 
 bool digits(std::string_view text, uint64_t &value, uint64_t &scale)
