@@ -82,8 +82,8 @@ TEST_F(DeepTest, ShortPixelDataDrawsWhatNeverCameAsAByte0xFF)
         const uint16_t w = 7, h = 4;
         const uint32_t rb = file_row_bytes(w, r.bits);
         const Pic p = sample(k, w, h, 4);
-        // At a row start, one byte into a pixel, and halfway through the data.
-        for (const size_t data : {size_t{0}, size_t{rb + 1}, size_t{2 * rb}, size_t{3 * rb + 4}}) {
+        // One byte into a pixel, at a row start, and in the last row.
+        for (const size_t data : {size_t{rb + 1}, size_t{2 * rb}, size_t{3 * rb + 4}}) {
             SCOPED_TRACE(testing::Message() << r.name << ", " << data << " bytes of pixel data");
             const std::string path = dir.file("cut.bmp");
             write_pic(path, p);

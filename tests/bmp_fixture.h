@@ -295,6 +295,19 @@ inline std::string short_rows(size_t n)
 // A refusal returns through this hook instead of ending the test program.
 inline int refused_status = -1;
 
+// Checks a reader call that refused the file at `path` for `why`, after the
+// lines `out`: result 1, the exit hook called with 1, nothing drawn.
+inline void expect_refusal(const Console &con, const Canvas &c, const std::string &out, const std::string &path,
+                           const std::string &why)
+{
+    EXPECT_EQ(con.result, 1);
+    EXPECT_EQ(refused_status, 1);
+    EXPECT_EQ(con.out, out);
+    EXPECT_EQ(con.err, path + ": " + why + "\n");
+    EXPECT_TRUE(c.unchanged());
+    refused_status = -1;
+}
+
 class BmpTest : public testing::Test {
 protected:
     void SetUp() override

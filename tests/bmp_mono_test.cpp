@@ -117,8 +117,8 @@ TEST_F(MonoTest, ShortPixelDataReportsEveryRowFromWhereItEnded)
         const char *where;
         uint32_t row, byte; // first byte missing, in file order
     } cuts[] = {
-        {"no pixel data", 0, 0},   {"inside the first row", 0, 5}, {"inside a later row", 3, 7},
-        {"at a row start", 4, 0}, {"in the last fill", 5, 14},
+        {"inside the first row", 0, 5}, {"inside a later row", 3, 7},
+        {"at a row start", 4, 0},       {"in the last fill", 5, 14},
     };
     for (const auto &cut : cuts) {
         SCOPED_TRACE(cut.where);
@@ -160,20 +160,49 @@ TEST_F(MonoTest, ReadsThePixelDataFromTheOffsetInTheHeader)
     expect_drawn(c, Kind::Mono, p);
 }
 
-TEST_F(MonoTest, OffsetPastTheEndIsDataThatEndedAtOnceOnEveryTarget)
+uint8_t read_frame(const char *path, uint16_t, uint16_t)
 {
-    // Offsets past 2 GiB overflow a 32-bit file offset (armhf without large files).
-    const Pic p = pattern(5, 3, 1, 11);
-    for (const uint32_t offset : {200u, 0x80000000u, 0xFFFFFFFFu}) {
-        SCOPED_TRACE(offset);
-        const std::string path = dir.file("far.bmp");
-        write_pic(path, p);
-        patch(path, 10, offset, 4);
-        Canvas c(8, 4, 2, 0x00);
-        const Console con = run(GUI_ReadBmp, path);
+    return GUI_ReadBmp_Frame128(path);
+}
+
+TEST_F(MonoTest, FrameReaderDrawsAFrameAsTheReaderDoesWithoutALine)
+{
+    for (const auto &pc : kPalettes) {
+        SCOPED_TRACE(pc.name);
+        write_pic(dir.file("1.bmp"), pattern(128, 128, 1, 13), pc.palette);
+        Canvas want(128, 128, 2, 0x00, ROTATE_180);
+        ASSERT_EQ(run(GUI_ReadBmp, dir.file("1.bmp")).result, 0);
+        Canvas c(128, 128, 2, 0x00, ROTATE_180);
+        const Console con = run(read_frame, dir.file("1.bmp"));
         EXPECT_EQ(con.result, 0);
-        EXPECT_EQ(con.err, short_rows(3));
-        expect_drawn(c, Kind::Mono, as_read(p, 0));
+        EXPECT_EQ(con.out, "");
+        EXPECT_EQ(con.err, "");
+        EXPECT_TRUE(std::equal(c.data(), c.data() + c.size(), want.data()));
+    }
+}
+
+TEST_F(MonoTest, FrameReaderRefusesAnythingButAWhole128By128OneBitFrameBeforeDrawing)
+{
+    const struct {
+        const char *what;
+        Pic pic;
+        size_t size; // 0: the whole file
+        std::string why;
+    } cases[] = {
+        {"narrower", pattern(127, 128, 1), 0, "picture of 127 x 128, this reader takes 128 x 128"},
+        {"taller", pattern(128, 129, 1), 0, "picture of 128 x 129, this reader takes 128 x 128"},
+        {"deeper", pattern(128, 128, 4), 0, "bit depth 4, this reader takes 1"},
+        {"cut in the last row", pattern(128, 128, 1), 62 + 2047, "pixel data ends early (2047 of 2048 bytes)"},
+        {"headers only", pattern(128, 128, 1), 62, "no pixel data at offset 62"},
+    };
+    for (const auto &cs : cases) {
+        SCOPED_TRACE(cs.what);
+        const std::string path = dir.file("1.bmp");
+        write_pic(path, cs.pic);
+        if (cs.size)
+            truncate_to(path, cs.size);
+        Canvas c(128, 128, 2, 0x96, ROTATE_180);
+        expect_refusal(run(read_frame, path), c, "", path, cs.why);
     }
 }
 

@@ -1,11 +1,7 @@
 // Files the readers refuse, and what they do when the data cannot be read.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
+#include <fstream>
 #include <new>
-#include <thread>
 
 #include "bmp_fixture.h"
 
@@ -40,13 +36,7 @@ protected:
     void expect_refused(const ReaderInfo &r, const std::string &path, const std::string &out, const std::string &why)
     {
         Canvas c(16, 16, r.scale, 0x96);
-        const Console con = run(r.read, path);
-        EXPECT_EQ(con.result, 1);
-        EXPECT_EQ(refused_status, 1);
-        EXPECT_EQ(con.out, out);
-        EXPECT_EQ(con.err, path + ": " + why + "\n");
-        EXPECT_TRUE(c.unchanged());
-        refused_status = -1;
+        expect_refusal(run(r.read, path), c, out, path, why);
     }
 
     // A small valid file of the reader's depth.
@@ -105,13 +95,47 @@ TEST_F(RefusalTest, OneBitFileTooShortForItsPaletteIsRefused)
         expect_refused(reader(Kind::Mono), path, "pixel = 6 * 3\r\n",
                        "file too short for its palette (" + std::to_string(size) + " of 62 bytes)");
     }
-    // The deeper readers read no palette: the same cut is short pixel data.
+    // The deeper readers read no palette: the same bytes are short pixel data.
     const std::string path = valid(reader(Kind::Colour65K), "short.bmp");
-    truncate_to(path, 54);
+    truncate_to(path, 58);
     Canvas c(8, 3, 65, 0x00);
     const Console con = run(GUI_ReadBmp_65K, path);
     EXPECT_EQ(con.result, 0);
     EXPECT_EQ(con.err, short_rows(3));
+}
+
+TEST_F(RefusalTest, FileWithoutPixelDataIsRefusedAfterItsLines)
+{
+    for (const auto &r : kReaders) {
+        const std::string path = dir.file("none.bmp");
+        const size_t offset = read_file(valid(r, "none.bmp"))[10];
+        const size_t size = read_file(path).size();
+        const struct {
+            const char *what;
+            size_t size;
+            uint32_t offset;
+        } cases[] = {
+            {"headers only", offset, static_cast<uint32_t>(offset)},
+            {"offset at the end", size, static_cast<uint32_t>(size)},
+            {"offset past the end", size, 200},
+            {"offset past 2 GiB", size, 0x80000000u}, // beyond a 32-bit file offset (armhf without large files)
+            {"largest offset", size, 0xFFFFFFFFu},
+        };
+        for (const auto &cs : cases) {
+            SCOPED_TRACE(testing::Message() << r.name << ", " << cs.what);
+            valid(r, "none.bmp");
+            truncate_to(path, cs.size);
+            patch(path, 10, cs.offset, 4);
+            expect_refused(r, path, depth_lines(r, 6, 3, r.bits), "no pixel data at offset " + std::to_string(cs.offset));
+        }
+    }
+    // Headers claiming the largest picture, and nothing behind them: one line, not one a row.
+    const std::string path = valid(reader(Kind::Mono), "none.bmp");
+    truncate_to(path, 162);
+    patch(path, 10, 162, 4);
+    patch(path, 18, 65535, 4);
+    patch(path, 22, 65535, 4);
+    expect_refused(reader(Kind::Mono), path, "pixel = 65535 * 65535\r\n", "no pixel data at offset 162");
 }
 
 TEST_F(RefusalTest, SizesTheCountersCannotHoldAreRefusedByName)
@@ -171,33 +195,43 @@ TEST_F(RefusalTest, HeaderClaimingAHugePictureAllocatesOnlyWhatTheFileHolds)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, 0);
         EXPECT_EQ(err, short_rows(65535));
-        // One row of the file, one of the picture and the one row the file can fill.
+        // One row of the file at the most.
         EXPECT_LE(largest, 65536u);
         EXPECT_TRUE(c.guard_intact());
     }
 }
 
-TEST_F(RefusalTest, ReadErrorIsReportedWithTheSystemsReason)
+TEST_F(RefusalTest, HugeFileIsReadAndDrawnInOneRowOfMemory)
 {
-    // A pipe delivers the headers but cannot seek to the pixel data.
-    const std::string fifo = dir.file("pipe.bmp");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    write_pic(dir.file("src.bmp"), pattern(8, 3, 1));
-    const Bytes bytes = read_file(dir.file("src.bmp"));
-    std::thread writer([&] {
-        const int fd = open(fifo.c_str(), O_WRONLY);
-        if (fd >= 0) {
-            EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-            close(fd);
+    // 65535 x 65535 at one bit: rows of 8192 bytes, 512 MiB of pixel data in a
+    // sparse file. Its last rows, the picture's top, carry a pattern.
+    const std::string path = valid(reader(Kind::Mono), "huge.bmp", 8, 1);
+    patch(path, 18, 65535, 4);
+    patch(path, 22, 65535, 4);
+    const uint64_t row_bytes = 8192;
+    truncate_to(path, 62 + row_bytes * 65535);
+    const Pic top = pattern(128, 16, 1, 5);
+    Pic want{128, 128, 1, Bytes(2048, 0x00)};
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        for (uint32_t y = 0; y < top.h; y++) {
+            f.seekp(static_cast<std::streamoff>(62 + (65534 - y) * row_bytes));
+            f.write(reinterpret_cast<const char *>(top.row(y)), top.stride());
+            std::copy(top.row(y), top.row(y) + top.stride(), want.row(y));
         }
-    });
-    Canvas c(8, 3, 2, 0x00);
-    const Console con = run(GUI_ReadBmp, fifo);
-    writer.join();
-    EXPECT_EQ(con.result, 0);
-    EXPECT_EQ(con.err, "get bmpdata:\r\n: Illegal seek\nget bmpdata:\r\n: Illegal seek\n"
-                       "get bmpdata:\r\n: Illegal seek\n");
-    EXPECT_EQ(c.data()[0] & c.data()[1] & c.data()[2], 0xFF); // nothing read: all set bits
+    }
+    Canvas c(128, 128, 2, 0x96);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    largest = 0;
+    tracking = true;
+    const int result = GUI_ReadBmp(path.c_str(), 0, 0);
+    tracking = false;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "pixel = 65535 * 65535\r\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(result, 0);
+    EXPECT_LE(largest, row_bytes);
+    expect_drawn(c, Kind::Mono, want);
 }
 
 TEST_F(RefusalTest, RefusalsEndTheProcessWithStatusOne)

@@ -1,8 +1,11 @@
 /*
  * BMP readers: load an uncompressed, bottom-up BMP file and draw it into the
- * image bound to the drawing library, pixel by pixel through Paint_SetPixel,
- * with the picture's top-left pixel at (Xstart, Ystart). Each reader decodes the
- * whole file into a temporary picture first, closes the file, then draws.
+ * image bound to the drawing library, with the picture's top-left pixel at
+ * (Xstart, Ystart), exactly as Paint_SetPixel would draw it pixel by pixel.
+ * Each reader reads and draws the picture one file row at a time, so that it
+ * needs one row of memory whatever the header claims. Where the bound image
+ * has rotation 0 or 180, a row goes straight into its memory row, whole bytes
+ * at a time in a one-bit image.
  *
  * Console: "pixel = W * H\r\n" on standard output (the deeper grey and colour
  * readers add their own lines); pixel data that ends early is reported on
@@ -10,9 +13,13 @@
  * row, and the unread part draws as a byte 0xFF decodes.
  *
  * Refusals (file that cannot be opened, wrong depth, file too short for its
- * headers, sizes beyond the 16-bit counters, top-down or empty pictures, no
- * memory) write one line naming the path and the reason on standard error and
- * end the process with status 1 through GUI_BMP_Fail. Nothing is drawn then.
+ * headers, no pixel data at all, sizes beyond the 16-bit counters, top-down or
+ * empty pictures, no memory) write one line naming the path and the reason on
+ * standard error and end the process with status 1 through GUI_BMP_Fail.
+ * Nothing is drawn then.
+ *
+ * A stream that cannot seek (a pipe, a FIFO) is read forward to the pixel
+ * data; one whose data offset lies inside the headers is refused.
  */
 #ifndef OSTREL_GUI_BMPFILE_H
 #define OSTREL_GUI_BMPFILE_H
@@ -58,6 +65,11 @@ typedef struct RGB_QUAD {
 /* One bit per pixel. A set bit draws black when palette entry 0 is white
  * (0xFF, 0xFF, 0xFF), white (0x00FF) otherwise; a clear bit the other colour. */
 uint8_t GUI_ReadBmp(const char *path, uint16_t Xstart, uint16_t Ystart);
+/* The one-bit reader for a player of 128 x 128 frames, drawing at (0, 0): no
+ * console line at all; anything but a 128 x 128 one-bit BMP, and pixel data
+ * that ends early, is refused through GUI_BMP_Fail (a stream of unknown size,
+ * such as a pipe, may have drawn the rows before the end by then). */
+uint8_t GUI_ReadBmp_Frame128(const char *path);
 /* Four bits per pixel drawn as levels 0 to 3 (the top two bits of each value). */
 uint8_t GUI_ReadBmp_4Gray(const char *path, uint16_t Xstart, uint16_t Ystart);
 /* Four bits per pixel drawn as levels 0 to 15. */
@@ -75,6 +87,14 @@ uint8_t GUI_ReadBmp_RGB_7Color(const char *path, uint16_t Xstart, uint16_t Ystar
  * throws may do so, as the reader has released everything by then. */
 typedef void (*GUI_BMP_ExitHook)(int status);
 void GUI_BMP_SetExitHook(GUI_BMP_ExitHook hook);
+
+typedef int (*GUI_BMP_StopHook)(void);
+void GUI_BMP_SetStopHook(GUI_BMP_StopHook hook);
+/* Asked when a blocking open or read is interrupted by a signal (EINTR): non-zero means stop: the
+   reader releases everything and returns 1 without drawing and without a refusal message; zero (or
+   no hook) retries the call. */
+/* As the readers draw each row once it is read, the rows read before the
+ * interruption are drawn; the rest of the picture is not. */
 
 /* Writes "<path>: <reason>\n" on standard error (after flushing standard
  * output) and calls the exit hook with status 1. */

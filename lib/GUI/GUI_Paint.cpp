@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+
+#include "Paint_rows.h"
 
 PAINT Paint;
 
@@ -80,82 +83,43 @@ void Paint_SetMirroring(uint8_t mirror)
 
 void Paint_SetPixel(uint16_t Xpoint, uint16_t Ypoint, uint16_t Color)
 {
-    if (Xpoint >= Paint.Width || Ypoint >= Paint.Height || Paint.Image == nullptr)
+    const PAINT &p = Paint;
+    if (Xpoint >= p.Width || Ypoint >= p.Height || p.Image == nullptr || p.Mirror > MIRROR_ORIGIN)
         return;
 
     uint16_t X, Y;
-    switch (Paint.Rotate) {
+    switch (p.Rotate) {
     case 0:
         X = Xpoint;
         Y = Ypoint;
         break;
     case 90:
-        X = static_cast<uint16_t>(Paint.WidthMemory - Ypoint - 1);
+        X = u16(p.WidthMemory - Ypoint - 1);
         Y = Xpoint;
         break;
     case 180:
-        X = static_cast<uint16_t>(Paint.WidthMemory - Xpoint - 1);
-        Y = static_cast<uint16_t>(Paint.HeightMemory - Ypoint - 1);
+        X = u16(p.WidthMemory - Xpoint - 1);
+        Y = u16(p.HeightMemory - Ypoint - 1);
         break;
     case 270:
         X = Ypoint;
-        Y = static_cast<uint16_t>(Paint.HeightMemory - Xpoint - 1);
+        Y = u16(p.HeightMemory - Xpoint - 1);
         break;
     default:
         return;
     }
-
-    switch (Paint.Mirror) {
-    case MIRROR_NONE:
-        break;
-    case MIRROR_HORIZONTAL:
-        X = static_cast<uint16_t>(Paint.WidthMemory - X - 1);
-        break;
-    case MIRROR_VERTICAL:
-        Y = static_cast<uint16_t>(Paint.HeightMemory - Y - 1);
-        break;
-    case MIRROR_ORIGIN:
-        X = static_cast<uint16_t>(Paint.WidthMemory - X - 1);
-        Y = static_cast<uint16_t>(Paint.HeightMemory - Y - 1);
-        break;
-    default:
-        return;
+    if (p.Mirror != MIRROR_NONE) {
+        if (p.Mirror & MIRROR_HORIZONTAL)
+            X = u16(p.WidthMemory - X - 1);
+        if (p.Mirror & MIRROR_VERTICAL)
+            Y = u16(p.HeightMemory - Y - 1);
     }
 
     // A rotation changed after Paint_NewImage can swap the axes of a
     // non-square image; the logical test above no longer covers that.
-    if (X >= Paint.WidthMemory || Y >= Paint.HeightMemory)
+    if (X >= p.WidthMemory || Y >= p.HeightMemory)
         return;
-
-    uint8_t *row = Paint.Image + static_cast<size_t>(Y) * Paint.WidthByte;
-    switch (Paint.Scale) {
-    case 2: {
-        uint8_t &b = row[X / 8];
-        const uint8_t mask = static_cast<uint8_t>(0x80 >> (X % 8));
-        b = Color == 0 ? static_cast<uint8_t>(b & ~mask) : static_cast<uint8_t>(b | mask);
-        break;
-    }
-    case 4: {
-        const int k = 2 * (X % 4);
-        uint8_t &b = row[X / 4];
-        const uint8_t level = Color & 0x03;
-        b = static_cast<uint8_t>((b & ~(0xC0 >> k)) | ((level << 6) >> k));
-        break;
-    }
-    case 16: {
-        const int k = 4 * (X % 2);
-        uint8_t &b = row[X / 2];
-        const uint8_t level = Color & 0x0F;
-        b = static_cast<uint8_t>((b & ~(0xF0 >> k)) | ((level << 4) >> k));
-        break;
-    }
-    case 65:
-        row[2 * X] = static_cast<uint8_t>(Color >> 8);
-        row[2 * X + 1] = static_cast<uint8_t>(Color & 0xFF);
-        break;
-    default:
-        break;
-    }
+    paint::store_pixel(p.Image + static_cast<size_t>(Y) * p.WidthByte, X, Color, p.Scale);
 }
 
 void Paint_Clear(uint16_t Color)
@@ -167,13 +131,11 @@ void Paint_Clear(uint16_t Color)
     switch (Paint.Scale) {
     case 2:
     case 4:
-        for (size_t i = 0; i < n; i++)
-            p[i] = static_cast<uint8_t>(Color & 0xFF);
+        std::memset(p, Color & 0xFF, n);
         break;
     case 16: {
         const uint8_t level = Color & 0x0F;
-        for (size_t i = 0; i < n; i++)
-            p[i] = static_cast<uint8_t>((level << 4) | level);
+        std::memset(p, (level << 4) | level, n);
         break;
     }
     case 65:
