@@ -2,15 +2,33 @@
 #include <cstdlib>
 
 #include "DEV_Config.h"
+#include "GUI_BMPfile.h"
 #include "GUI_Paint.h"
 #include "OLED_Ostrel.h"
+#include "console.h"
 #include "test.h"
+
+namespace {
+
+// Every way out of a running demo: the hardware is released first. A demo
+// whose output was lost did not do what it was asked.
+[[noreturn]] void leave(int status)
+{
+    DEV_ModuleExit();
+    exit(Console_Failed() ? 1 : status);
+}
+
+} // namespace
 
 extern "C" {
 
 uint8_t *Demo_Start(void)
 {
     Demo_Poll();
+    // A picture or frame that is refused ends the demo; one whose reading was
+    // cut short by a stop request leaves the stop to the next Demo_Poll.
+    GUI_BMP_SetExitHook(leave);
+    GUI_BMP_SetStopHook(DEV_Stop_Requested);
     if (DEV_ModuleInit() != 0)
         return nullptr;
     Demo_Poll();
@@ -41,8 +59,7 @@ void Demo_Poll(void)
     if (!DEV_Stop_Requested())
         return;
     printf("\r\nHandler:exit\r\n");
-    DEV_ModuleExit();
-    exit(0);
+    leave(0);
 }
 
 } // extern "C"

@@ -2,8 +2,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "DEV_Config.h"
+#include "console.h"
 #include "test.h"
 
 // Only records the request: the demos stop at their next step, where writing
@@ -22,11 +24,21 @@ static void Usage(void)
 
 int main(int argc, char *argv[])
 {
-    signal(SIGINT, Handler);
+    Console_Start();
+    // Ctrl-C, and the way a service manager or a closed terminal stops a
+    // program. Not restarted: a picture read waiting on a FIFO or a slow
+    // disk is cut short, so that the stop is seen at once.
+    struct sigaction stop = {};
+    stop.sa_handler = Handler;
+    sigemptyset(&stop.sa_mask);
+    for (const int signo : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signo, &stop, nullptr);
+    // A closed standard output is seen as a failed write instead.
+    signal(SIGPIPE, SIG_IGN);
 
     if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
         Usage();
-        return 0;
+        return Console_Failed() ? 1 : 0;
     }
     if (argc != 2) {
         Usage();

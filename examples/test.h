@@ -23,12 +23,15 @@ int OLED_Ostrel_bad_apple(void);
 void OLED_Ostrel_test_DrawPage(int page);
 
 /* Start-up shared by both demos: hardware, panel, frame image bound to the
- * drawing library with ROTATE_180 and cleared. Returns the image, or a null
- * pointer when start-up failed (after saying why). */
+ * drawing library with ROTATE_180 and cleared; a picture the BMP reader
+ * refuses then releases the hardware and ends the process with status 1.
+ * Returns the image, or a null pointer when start-up failed (after saying
+ * why). */
 uint8_t *Demo_Start(void);
 
-/* Called between the steps of a demo: once SIGINT has been seen, says so,
- * releases the hardware and ends the process with status 0. */
+/* Called between the steps of a demo: once a stop has been requested (SIGINT,
+ * SIGTERM, SIGHUP), says so, releases the hardware and ends the process with
+ * status 0, or 1 when standard output could not be written. */
 void Demo_Poll(void);
 
 #ifdef __cplusplus

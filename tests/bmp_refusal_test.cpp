@@ -21,12 +21,15 @@ void *operator new(size_t n)
         return p;
     throw std::bad_alloc();
 }
-// GCC cannot see that these pair with the operator new above.
+// GCC cannot see that this pairs with the operator new above. Never inlined:
+// a memory checker that puts its own new and delete in place of these
+// (valgrind does) replaces it where it stands but may leave the sized one
+// alone, which must then still reach the checker's.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void *p) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
+void operator delete(void *p, size_t) noexcept { ::operator delete(p); }
 
 namespace {
 
@@ -178,6 +181,12 @@ TEST_F(RefusalTest, WidestRowsTheCountersHoldAreRead)
 
 TEST_F(RefusalTest, HeaderClaimingAHugePictureAllocatesOnlyWhatTheFileHolds)
 {
+    largest = 0;
+    tracking = true;
+    ::operator delete(::operator new(100));
+    tracking = false;
+    if (largest != 100)
+        GTEST_SKIP() << "the operator new of this test is not in use (a memory checker put its own in place)";
     for (const auto &r : kReaders) {
         SCOPED_TRACE(r.name);
         const std::string path = valid(r, "huge.bmp", 8, 2);

@@ -23,6 +23,7 @@ ostrel_linux_test(i2c_dev_test ostrel_linuxdev)
 ostrel_linux_test(sysfs_gpio_test ostrel_linuxdev)
 if(TARGET ostrel_stack_linux)
   ostrel_linux_test(board_test ostrel_stack_linux)
+  target_include_directories(linux_board_test PRIVATE ${PROJECT_SOURCE_DIR}/boards/linux)
 endif()
 
 # main on the Linux board against the simulated board's panel model.

@@ -1,13 +1,18 @@
 // main end to end: arguments, start-up, the page cycle, the playback, the
 // refusals and Ctrl-C, run as processes on the simulated board in virtual time.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -16,6 +21,7 @@
 #include "call_counts.h"
 #include "image_glass.h"
 #include "picture_file.h"
+#include "emulation.h"
 #include "run_process.h"
 #include "test.h"
 
@@ -25,6 +31,7 @@ namespace {
 
 const char kStartLines[] = "bcm2835 init success !!! \r\nUSE_IIC\r\nOLED Init...\r\nPaint_NewImage\r\nDrawing\r\n";
 const char kHandler[] = "\r\nHandler:exit\r\n";
+const char kReleased[] = "spi-end\ni2c-end\nclose\n";
 
 // The working directory with the pictures and all the frames, made by the
 // project's own tools when the tests are built.
@@ -32,11 +39,18 @@ class MainTest : public ::testing::Test {
 protected:
     static ProcessResult run(const std::vector<std::string> &args, Env env = {}, const std::string &cwd = root)
     {
+        return finish_process(start(args, env, cwd));
+    }
+
+    // main started and left running; standard output to `out` when given.
+    static StartedProcess start(const std::vector<std::string> &args, Env env = {}, const std::string &cwd = root,
+                                int out = -1)
+    {
         std::vector<std::string> argv{MAIN_PROGRAM};
         argv.insert(argv.end(), args.begin(), args.end());
         env.push_back({"OSTREL_SIM_CLOCK", "virtual"});
         env.push_back({"OSTREL_SIM_VIEW", "none"});
-        return run_process(argv, env, cwd);
+        return start_process(argv, env, cwd, out);
     }
 
     static inline const std::string root = E2E_ROOT;
@@ -155,12 +169,13 @@ TEST_F(MainTest, MissingPictureEndsWithTheReadersRefusalAndThePanelKeepsPage4)
     fs::create_directories(dir + "/pic");
     fs::copy_file(root + "/pic/ostrel.bmp", dir + "/pic/ostrel.bmp");
     fs::copy_file(root + "/pic/ostrel_3.bmp", dir + "/pic/ostrel_3.bmp");
-    const std::string snapshot = dir + "/glass.pbm";
-    const ProcessResult r = run({"ostrel"}, {{"OSTREL_SIM_SNAPSHOT", snapshot}}, dir);
+    const std::string snapshot = dir + "/glass.pbm", trace = dir + "/trace";
+    const ProcessResult r = run({"ostrel"}, {{"OSTREL_SIM_SNAPSHOT", snapshot}, {"OSTREL_SIM_TRACE", trace}}, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(ends_with(r.out, "Drawing:page 4\r\npixel = 128 * 128\r\nDrawing:page 5\r\n")) << r.out;
     EXPECT_NE(r.err.find("./pic/ostrel_2.bmp"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(ends_with(read_file(trace), std::string("delay 2000\n") + kReleased)) << "the hardware was not released";
     sim::Glass g;
     ASSERT_TRUE(sim::read_pbm(snapshot, g));
     EXPECT_EQ(g.lit, expected_page(4, root).lit);
@@ -170,13 +185,129 @@ TEST_F(MainTest, EmptyFrameDirectoryEndsAtFrame1AndThePanelIsNeverUpdated)
 {
     const std::string dir = scratch_dir("noframes");
     fs::create_directories(dir + "/frame128");
-    const std::string frames = dir + "/shown";
-    const ProcessResult r = run({"ostrelbadapple"}, {{"OSTREL_SIM_FRAMES", frames}}, dir);
+    const std::string frames = dir + "/shown", trace = dir + "/trace";
+    const ProcessResult r = run({"ostrelbadapple"}, {{"OSTREL_SIM_FRAMES", frames}, {"OSTREL_SIM_TRACE", trace}}, dir);
     EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(ends_with(read_file(trace), std::string("delay 500\n") + kReleased)) << "the hardware was not released";
     EXPECT_EQ(r.out, std::string("ostrelbadapple OLED Moudule\r\n") + kStartLines +
                          "Drawing: 1.bmp\r\n./frame128/1.bmp\r\n");
     EXPECT_NE(r.err.find("./frame128/1.bmp"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(frames + "/000001.pbm"));
+}
+
+// A picture read that waits (a FIFO nobody writes, a writer that stalls) is
+// cut short by each of the stop signals, and ends as Ctrl-C does.
+TEST_F(MainTest, StopSignalWhileAPictureReadWaitsEndsTheDemo)
+{
+    SKIP_UNDER_EMULATION("looks at the system call the program waits in");
+    for (const int signo : {SIGINT, SIGTERM, SIGHUP})
+        for (const bool stalled_writer : {false, true}) {
+            SCOPED_TRACE(testing::Message() << strsignal(signo) << (stalled_writer ? ", a writer stalled after 30 bytes"
+                                                                                   : ", nobody writes"));
+            const std::string dir = scratch_dir("fifo");
+            fs::create_directories(dir + "/pic");
+            ASSERT_EQ(mkfifo((dir + "/pic/ostrel.bmp").c_str(), 0600), 0);
+            int writer = -1;
+            if (stalled_writer) {
+                // Holding the FIFO open for writing lets main open it at once.
+                writer = open((dir + "/pic/ostrel.bmp").c_str(), O_RDWR);
+                ASSERT_EQ(write(writer, read_file(root + "/pic/ostrel.bmp").data(), 30), 30);
+            }
+            const std::string trace = dir + "/trace";
+            const StartedProcess p = start({"ostrel"}, {{"OSTREL_SIM_TRACE", trace}}, dir);
+            const bool waiting = wait_until_blocked(p.pid, stalled_writer ? SYS_read : SYS_openat);
+            int queued = 0;
+            if (stalled_writer) // main took the 30 bytes and waits for more
+                ioctl(writer, FIONREAD, &queued);
+            kill(p.pid, signo);
+            const ProcessResult r = finish_process(p, 60);
+            if (writer >= 0)
+                close(writer);
+            EXPECT_TRUE(waiting);
+            EXPECT_EQ(queued, 0);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(ends_with(r.out, std::string("Drawing:page 4\r\n") + kHandler)) << r.out;
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(ends_with(read_file(trace), kReleased));
+        }
+}
+
+// Ctrl-C while a write to a pipe that nobody reads waits: the write is taken
+// up again once the pipe is read, and nothing written is lost.
+TEST_F(MainTest, InterruptWhileStandardOutputWaitsLosesNoOutput)
+{
+    SKIP_UNDER_EMULATION("looks at the system call the program waits in");
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0); // main holds no end but its output
+    const std::string trace = scratch_dir("trace") + "/trace";
+    const StartedProcess p = start({"ostrelbadapple"}, {{"OSTREL_SIM_TRACE", trace}}, root, out[1]);
+    close(out[1]);
+    const bool waiting = wait_until_blocked(p.pid, SYS_write, STDOUT_FILENO);
+    kill(p.pid, SIGINT);
+    // Only then read: else the write could find room before it sees the signal.
+    const bool taken = wait_until_taken(p.pid, SIGINT);
+    std::string text;
+    char buf[65536];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    const ProcessResult r = finish_process(p, 60);
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(ends_with(read_file(trace), kReleased));
+    ASSERT_TRUE(ends_with(text, kHandler)) << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+    // Every line up to the stop, in order: a prefix of the playback's output
+    // that ends where the demo looks for a stop, after a frame's lines.
+    std::string played = std::string("ostrelbadapple OLED Moudule\r\n") + kStartLines;
+    for (int n = 1; played.size() < text.size(); n++)
+        played += "Drawing: " + std::to_string(n) + ".bmp\r\n./frame128/" + std::to_string(n) +
+                  ".bmp\r\npixel = 128 * 128\r\n";
+    const std::string before_stop = text.substr(0, text.size() - strlen(kHandler));
+    EXPECT_EQ(played.compare(0, before_stop.size(), before_stop), 0) << "output garbled";
+    EXPECT_TRUE(ends_with(before_stop, "pixel = 128 * 128\r\n")) << "output lost: ..." << before_stop.substr(before_stop.size() - 100);
+}
+
+// Standard output that cannot be written (a full disk, a reader that went
+// away: main | head -c 10) stops the demo as Ctrl-C does, with status 1.
+TEST_F(MainTest, StandardOutputThatCannotBeWrittenEndsWithStatus1AndReleasesTheHardware)
+{
+    struct Case {
+        const char *demo;
+        const char *sigint_at; // "": never
+        bool closed_pipe;      // else /dev/full
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"ostrelbadapple", "", false, "No space left on device"},
+        {"ostrel", "100", false, "No space left on device"}, // all of it still buffered at the stop
+        {"ostrelbadapple", "", true, "Broken pipe"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.demo << ", " << c.reason);
+        int out[2] = {-1, -1};
+        if (c.closed_pipe)
+            ASSERT_EQ(pipe2(out, O_CLOEXEC), 0); // main holds no end but its output
+        else
+            out[1] = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(out[1], 0);
+        const std::string trace = scratch_dir("trace") + "/trace";
+        Env env{{"OSTREL_SIM_TRACE", trace}};
+        if (*c.sigint_at)
+            env.push_back({"OSTREL_SIM_SIGINT_AT", c.sigint_at});
+        const StartedProcess p = start({c.demo}, env, root, out[1]);
+        close(out[1]);
+        if (c.closed_pipe) {
+            char first[10];
+            EXPECT_EQ(read(out[0], first, sizeof first), 10);
+            close(out[0]);
+        }
+        const ProcessResult r = finish_process(p, 120);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("main: cannot write standard output: ") + c.reason + "\n");
+        EXPECT_TRUE(ends_with(read_file(trace), kReleased));
+    }
 }
 
 TEST_F(MainTest, PlaybackReadsEveryFrameByItsFullNumberAndWrapsTo1)
@@ -270,7 +401,7 @@ TEST_F(MainTest, InterruptAtAnyMomentReleasesThePinsAndEndsWithStatus0)
         const ProcessResult r = run({c.demo}, {{"OSTREL_SIM_SIGINT_AT", c.at}, {"OSTREL_SIM_TRACE", trace}});
         EXPECT_EQ(r.status, 0) << c.moment;
         EXPECT_TRUE(ends_with(r.out, kHandler)) << c.moment << ": " << r.out;
-        EXPECT_TRUE(ends_with(read_file(trace), "spi-end\ni2c-end\nclose\n")) << c.moment;
+        EXPECT_TRUE(ends_with(read_file(trace), kReleased)) << c.moment;
     }
 }
 
@@ -284,38 +415,32 @@ TEST_F(MainTest, InterruptBeforeTheHardwareIsOpenTouchesNothing)
     EXPECT_EQ(read_file(trace), "init 0\n");
 }
 
-TEST_F(MainTest, InterruptSentAtRandomTimesDuringPlayback)
+// SIGTERM (a service manager) and SIGHUP (a closed terminal) end the demo as
+// Ctrl-C does, whatever it was doing.
+TEST_F(MainTest, StopSignalsSentAtRandomTimesDuringPlayback)
 {
     std::mt19937 rng(7);
-    for (int i = 0; i < 6; i++) {
-        const std::string dir = scratch_dir("kill");
-        const std::string trace = dir + "/trace", out = dir + "/out";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("OSTREL_SIM_CLOCK", "virtual", 1);
-            setenv("OSTREL_SIM_VIEW", "none", 1);
-            setenv("OSTREL_SIM_TRACE", trace.c_str(), 1);
-            if (chdir(root.c_str()) != 0 || !freopen(out.c_str(), "w", stdout))
-                _exit(126);
-            exec_program({MAIN_PROGRAM, "ostrelbadapple"});
-        }
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int i = 0; i < 9; i++) {
+        const int signo = signals[i % 3];
+        SCOPED_TRACE(strsignal(signo));
+        const std::string trace = scratch_dir("trace") + "/trace";
+        const StartedProcess p = start({"ostrelbadapple"}, {{"OSTREL_SIM_TRACE", trace}});
         // A signal at a moment no board call marks (inside a file read, a
         // drawing call, a console write) can only be sent from outside, at a
         // real time: wait until the playback is under way, then pick a moment.
         bool started = false;
         for (int tries = 0; tries < 60000 && !started; tries++) {
-            started = read_file(out).find("Drawing: 2.bmp") != std::string::npos;
+            started = read_file(p.out_path).find("Drawing: 2.bmp") != std::string::npos;
             if (!started)
                 usleep(1000);
         }
-        ASSERT_TRUE(started) << "the playback did not start";
         usleep(std::uniform_int_distribution<useconds_t>(0, 30000)(rng));
-        kill(pid, SIGINT);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_TRUE(ends_with(read_file(out), kHandler));
-        EXPECT_TRUE(ends_with(read_file(trace), "spi-end\ni2c-end\nclose\n"));
+        kill(p.pid, signo);
+        const ProcessResult r = finish_process(p, 120);
+        ASSERT_TRUE(started) << "the playback did not start";
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(ends_with(r.out, kHandler));
+        EXPECT_TRUE(ends_with(read_file(trace), kReleased));
     }
 }

@@ -1,5 +1,8 @@
 // The frame tool and the picture tool.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,87 @@ TEST(FramesToolTest, WritesNumberedFramesThatTheReaderTakesAndTouchesNothingElse
         EXPECT_EQ(read_file(dir + "/" + std::to_string(n) + ".bmp"), read_file(again + "/" + std::to_string(n) + ".bmp"));
 }
 
+// A shorter set written over a longer one: the old frames beyond it would
+// play after the new ones, so they go; nothing else does.
+TEST(FramesToolTest, AShorterSetRemovesTheFramesAnEarlierSetLeftBeyondIt)
+{
+    const std::string dir = scratch_dir("shorter");
+    ASSERT_EQ(run_process({FRAMES_TOOL, "--out", dir, "--count", "12"}).status, 0);
+    const std::set<std::string> not_ours = {"0.bmp", "007.bmp", "+13.bmp", "2000000.bmp", "14.BMP", "15.bmp.keep", "x.bmp"};
+    for (const std::string &name : not_ours)
+        std::ofstream(dir + "/" + name) << "mine";
+    fs::create_directory(dir + "/16.bmp");
+    const ProcessResult r = run_process({FRAMES_TOOL, "--out", dir, "--count", "5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "wrote 5 frames to " + dir + "/\nremoved 7 frames beyond 5 that an earlier set left (6.bmp to 12.bmp)\n");
+    std::set<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    std::set<std::string> expected = not_ours;
+    expected.insert({"1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.bmp", "16.bmp"});
+    EXPECT_EQ(names, expected);
+}
+
+namespace {
+
+std::vector<std::string> temporary_files(const std::string &dir)
+{
+    std::vector<std::string> found;
+    for (const auto &e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".tmp") != std::string::npos)
+            found.push_back(e.path().filename().string());
+    return found;
+}
+
+} // namespace
+
+// The tool is stopped at moments when a frame's temporary file exists, and
+// then sent the signal: it must still leave only whole N.bmp files.
+TEST(FramesToolTest, InterruptedWhileAFrameIsWrittenLeavesNoTemporaryFile)
+{
+    for (const int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signo));
+        const std::string dir = scratch_dir("interrupted");
+        const StartedProcess p = start_process({FRAMES_TOOL, "--out", dir, "--count", "1000000"});
+        bool caught = false;
+        for (int tries = 0; tries < 100000 && !caught; tries++) {
+            kill(p.pid, SIGSTOP);
+            int status = 0;
+            if (waitpid(p.pid, &status, WUNTRACED) != p.pid || !WIFSTOPPED(status))
+                break;
+            caught = !temporary_files(dir).empty();
+            if (caught)
+                kill(p.pid, signo);
+            kill(p.pid, SIGCONT);
+        }
+        const ProcessResult r = finish_process(p, 60);
+        ASSERT_TRUE(caught) << "never stopped while a frame was written";
+        EXPECT_EQ(r.status, 128 + signo);
+        EXPECT_EQ(temporary_files(dir), std::vector<std::string>{});
+        long frames = 0;
+        for (const auto &e : fs::directory_iterator(dir))
+            frames += e.path().extension() == ".bmp";
+        ASSERT_GT(frames, 0);
+        read_picture(dir + "/" + std::to_string(frames) + ".bmp"); // the last one is whole
+    }
+}
+
+// A file size limit makes a frame's write fail: reported, nothing left.
+TEST(FramesToolTest, AFileSizeLimitIsReportedAndLeavesNoTemporaryFile)
+{
+    const std::string dir = scratch_dir("limited");
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const rlimit small{1000, before.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small); // for the tool, which inherits it
+    const StartedProcess p = start_process({FRAMES_TOOL, "--out", dir, "--count", "3"});
+    setrlimit(RLIMIT_FSIZE, &before);
+    const ProcessResult r = finish_process(p, 60);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ostrel-frames: " + dir + "/1.bmp: File too large\n");
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
 TEST(FramesToolTest, HelpAndBadArguments)
 {
     ProcessResult r = run_process({FRAMES_TOOL, "--help"});
@@ -80,7 +164,7 @@ TEST(FramesToolTest, HelpAndBadArguments)
     EXPECT_NE(r.out.find("usage: ostrel-frames"), std::string::npos);
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"--count", "0"}, {"--count", "12x"}, {"--count"}, {"--threshold", "9"},
-          {"--from", "v.mp4", "--threshold", "300"}, {"--frobnicate"}, {"--out", ""}}) {
+          {"--from", "v.mp4", "--threshold", "300"}, {"--frobnicate"}, {"--out", ""}, {"--from", ""}}) {
         std::vector<std::string> argv{FRAMES_TOOL};
         argv.insert(argv.end(), args.begin(), args.end());
         r = run_process(argv);
@@ -115,6 +199,7 @@ TEST(FramesToolTest, VideoFramesComeThroughFfmpegAsAPlainFileAndRepeat)
     ProcessResult r = run_process({FRAMES_TOOL, "--out", dir + "/out", "--count", "7", "--from", video},
                                   {{"PATH", bin + ":/usr/bin:/bin"}});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "the video has 3 frames, repeated to fill 7\nwrote 7 frames to " + dir + "/out/\n");
     const std::string args = read_file(dir + "/args");
     EXPECT_NE(args.find("\n-i\nfile:" + video + "\n"), std::string::npos) << args;
     EXPECT_NE(args.find("\n-frames:v\n7\n"), std::string::npos) << args;
@@ -130,6 +215,7 @@ TEST(FramesToolTest, VideoFramesComeThroughFfmpegAsAPlainFileAndRepeat)
     r = run_process({FRAMES_TOOL, "--out", dir + "/t", "--count", "3", "--from", video, "--threshold", "119"},
                     {{"PATH", bin + ":/usr/bin:/bin"}});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "wrote 3 frames to " + dir + "/t/\n");
     EXPECT_EQ(lit(read_picture(dir + "/t/2.bmp")), 0);
     EXPECT_EQ(lit(read_picture(dir + "/t/3.bmp")), 128 * 128);
 }

@@ -4,9 +4,10 @@
 // the SoC's registers, so no root rights are needed: a user in the i2c and
 // gpio groups runs the program.
 //
-// For tests, the devices can be named in the environment: OSTREL_I2C_DEVICE
-// (default /dev/i2c-1), OSTREL_SPI_DEVICE (default /dev/spidev0.0) and
-// OSTREL_GPIO_CHIP (see linux_gpio.h).
+// It starts only on a Raspberry Pi (raspberry_pi.h). The devices can be
+// named in the environment, for another board and for tests:
+// OSTREL_I2C_DEVICE (default /dev/i2c-1), OSTREL_SPI_DEVICE (default
+// /dev/spidev0.0) and OSTREL_GPIO_CHIP (see linux_gpio.h).
 #include <bcm2835.h>
 
 #include <cerrno>
@@ -26,6 +27,7 @@
 #include "dev_hardware_i2c.h"
 #include "linux_gpio.h"
 #include "ostrel_board.h"
+#include "raspberry_pi.h"
 
 namespace {
 
@@ -98,9 +100,13 @@ void open_spi()
 extern "C" {
 
 // Opens the I2C bus and the GPIO device; 0, after one line on standard error
-// saying what to do, when either is missing.
+// saying what to do, when either is missing or this is not a Raspberry Pi.
 int bcm2835_init(void)
 {
+    if (const std::string refusal = linux_board::refusal_here(); !refusal.empty()) {
+        say(refusal);
+        return 0;
+    }
     if (!open_i2c())
         return 0;
     std::string error;

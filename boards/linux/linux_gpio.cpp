@@ -1,6 +1,10 @@
 #include "linux_gpio.h"
 
+#include <fcntl.h>
 #include <gpiod.h>
+#include <linux/gpio.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "RPI_sysfs_gpio.h"
@@ -18,6 +23,19 @@ namespace linux_board {
 namespace {
 
 constexpr const char *kConsumer = "ostrel";
+
+// The labels the kernel gives the GPIO chip of a Pi's 40-pin header (Pi 1 to
+// 3, Pi 4, Pi 5). Its number differs between boards and kernel versions.
+bool header_label(const std::string &label)
+{
+    return label == "pinctrl-bcm2835" || label == "pinctrl-bcm2711" || label == "pinctrl-rp1";
+}
+
+std::string no_header_chip(const std::string &where, const std::string &seen)
+{
+    return "no GPIO chip of the 40-pin header (labelled pinctrl-bcm2835, pinctrl-bcm2711 or pinctrl-rp1) " +
+           (seen.empty() ? "in " + where : "among " + seen) + ": name the chip with OSTREL_GPIO_CHIP";
+}
 
 std::string access_advice(const std::string &what, int error)
 {
@@ -56,7 +74,7 @@ protected:
 };
 
 // The GPIO character device. The lines of the 40-pin header are the chip's
-// offsets 0 to 27 on every Pi; the chip is the one naming them "GPIOn".
+// offsets 0 to 27 on every Pi.
 class ChardevGpio final : public HeldPins {
 public:
     explicit ChardevGpio(gpiod_chip *chip) : chip_(chip) {}
@@ -193,24 +211,23 @@ std::string read_word(const std::filesystem::path &file)
     return word;
 }
 
-// The base of the SoC's chip among /sys/class/gpio/gpiochipN: the one whose
-// label names a Pi's pin controller, else the lowest.
-int sysfs_base()
+// The base of the header's chip among /sys/class/gpio/gpiochipN, found by
+// its label; nothing, with the reason in error, when no chip has it.
+std::optional<int> sysfs_base(std::string &error)
 {
-    int lowest = -1;
+    std::string seen;
     std::error_code ec;
     for (const auto &entry : std::filesystem::directory_iterator("/sys/class/gpio", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("gpiochip", 0) != 0)
             continue;
-        const int base = std::atoi(read_word(entry.path() / "base").c_str());
         const std::string label = read_word(entry.path() / "label");
-        if (label.rfind("pinctrl-bcm", 0) == 0 || label == "pinctrl-rp1")
-            return base;
-        if (lowest < 0 || base < lowest)
-            lowest = base;
+        if (header_label(label))
+            return std::atoi(read_word(entry.path() / "base").c_str());
+        seen += (seen.empty() ? "" : ", ") + entry.path().string() + " (" + label + ")";
     }
-    return lowest < 0 ? 0 : lowest;
+    error = no_header_chip("/sys/class/gpio", seen);
+    return std::nullopt;
 }
 
 bool any_gpiochip()
@@ -224,15 +241,14 @@ bool any_gpiochip()
 
 std::unique_ptr<GpioLines> open_chardev(const char *name, std::string &error)
 {
-    gpiod_chip *chip = nullptr;
-    if (name) {
-        chip = gpiod_chip_open_lookup(name);
-    } else if (gpiod_line *line = gpiod_line_find("GPIO27")) {
-        chip = gpiod_line_get_chip(line);
-    } else {
-        chip = gpiod_chip_open_by_number(0);
-        name = "/dev/gpiochip0";
+    std::string found;
+    if (!name) {
+        found = find_header_chip("/dev", error);
+        if (found.empty())
+            return nullptr;
+        name = found.c_str();
     }
+    gpiod_chip *chip = gpiod_chip_open_lookup(name);
     if (!chip) {
         error = access_advice(name, errno);
         return nullptr;
@@ -242,14 +258,52 @@ std::unique_ptr<GpioLines> open_chardev(const char *name, std::string &error)
 
 } // namespace
 
+std::string find_header_chip(const std::string &dir, std::string &error)
+{
+    std::map<int, std::string> chips; // by number: the lowest that fits wins
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        char *end = nullptr;
+        const long n = name.rfind("gpiochip", 0) == 0 ? std::strtol(name.c_str() + 8, &end, 10) : -1;
+        if (n >= 0 && end != name.c_str() + 8 && *end == '\0')
+            chips[static_cast<int>(n)] = entry.path().string();
+    }
+    std::string seen, refused;
+    int refused_error = 0;
+    for (const auto &[n, path] : chips) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (refused_error == 0) {
+                refused_error = errno;
+                refused = path;
+            }
+            continue;
+        }
+        gpiochip_info info{};
+        const bool told = ioctl(fd, GPIO_GET_CHIPINFO_IOCTL, &info) == 0;
+        close(fd);
+        if (!told)
+            continue;
+        const std::string label(info.label, strnlen(info.label, sizeof info.label));
+        if (header_label(label))
+            return path;
+        seen += (seen.empty() ? "" : ", ") + path + " (" + label + ")";
+    }
+    error = refused_error ? access_advice(refused, refused_error) : no_header_chip(dir, seen);
+    return "";
+}
+
 std::unique_ptr<GpioLines> open_gpio(std::string &error)
 {
     const char *chosen = std::getenv("OSTREL_GPIO_CHIP");
     const bool sysfs = chosen && std::strcmp(chosen, "sysfs") == 0;
     if (!sysfs && (chosen || any_gpiochip()))
         return open_chardev(chosen, error);
-    if (std::filesystem::exists("/sys/class/gpio/export"))
-        return std::make_unique<SysfsGpio>(sysfs_base());
+    if (std::filesystem::exists("/sys/class/gpio/export")) {
+        const std::optional<int> base = sysfs_base(error);
+        return base ? std::make_unique<SysfsGpio>(*base) : nullptr;
+    }
     error = sysfs ? "/sys/class/gpio/export is missing: this kernel has no sysfs GPIO"
                   : "no GPIO device (/dev/gpiochip0 or /sys/class/gpio): this board needs a kernel with its GPIO driver";
     return nullptr;

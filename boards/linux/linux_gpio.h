@@ -30,9 +30,13 @@ public:
 };
 
 // Opens the GPIO device named by the environment (OSTREL_GPIO_CHIP: a chip
-// name or path for the character device, or "sysfs"), else the one the
-// kernel offers. nullptr with one line of advice in error when none can be
-// opened.
+// name or path for the character device, or "sysfs"), else the chip of the
+// 40-pin header that the kernel offers, found by its label. nullptr with one
+// line of advice in error when none can be opened.
 std::unique_ptr<GpioLines> open_gpio(std::string &error);
+
+// The header's GPIO character device among dir/gpiochipN (dir is /dev),
+// found by its label. Empty, with one line of advice in error, when none is.
+std::string find_header_chip(const std::string &dir, std::string &error);
 
 } // namespace linux_board

@@ -3,6 +3,7 @@
 
 #include <fuse.h>
 #include <fuse_lowlevel.h>
+#include <linux/gpio.h>
 #include <linux/i2c-dev.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -27,8 +29,10 @@ namespace {
 
 // A path below the mount point, sorted into what it names.
 struct Node {
-    enum Kind { None, Root, GpioDir, Export, Unexport, ChipDir, ChipFile, LineDir, Direction, Value, I2c, Spi,
-                AdapterDir, ClockFrequency };
+    enum Kind {
+        None, Root, GpioDir, Export, Unexport, ChipDir, ChipFile, LineDir, Direction, Value, I2c, Spi,
+        AdapterDir, ClockFrequency, DevDir, GpioChip, FirmwareDir, Compatible
+    };
     Node(Kind k = None, int n = 0, std::string f = {}) : kind(k), number(n), file(std::move(f)) {}
     Kind kind;
     int number;       // chip base or line
@@ -65,6 +69,17 @@ Node classify(const State &s, std::string_view path)
         return {Node::AdapterDir};
     if (path == "/i2c-adapter/i2c-1/of_node/clock-frequency")
         return s.i2c_clock_hz ? Node{Node::ClockFrequency} : Node{};
+    if (path == "/dev")
+        return {Node::DevDir};
+    if (path.substr(0, 13) == "/dev/gpiochip") {
+        const auto chip = parse_int(path.substr(13));
+        return chip && s.gpiochips.count(*chip) ? Node{Node::GpioChip, *chip} : Node{};
+    }
+    // The mount point of the device tree is there with or without one.
+    if (path == "/firmware" || (s.compatible && (path == "/firmware/devicetree" || path == "/firmware/devicetree/base")))
+        return {Node::FirmwareDir};
+    if (s.compatible && path == "/firmware/devicetree/base/compatible")
+        return {Node::Compatible};
     if (path.substr(0, 5) != "/gpio")
         return {};
     path.remove_prefix(5);
@@ -102,7 +117,8 @@ Node classify(const State &s, std::string_view path)
 
 bool is_dir(Node::Kind k)
 {
-    return k == Node::Root || k == Node::GpioDir || k == Node::ChipDir || k == Node::LineDir || k == Node::AdapterDir;
+    return k == Node::Root || k == Node::GpioDir || k == Node::ChipDir || k == Node::LineDir || k == Node::AdapterDir ||
+           k == Node::DevDir || k == Node::FirmwareDir;
 }
 
 bool line_level(const State &s, int line)
@@ -122,7 +138,8 @@ std::string file_text(const State &s, const Node &n)
             return std::to_string(s.gpio_base) + "\n";
         if (n.file == "ngpio")
             return std::to_string(s.gpio_lines) + "\n";
-        return "pinctrl-bcm2711\n";
+        return s.gpio_label + "\n";
+    case Node::Compatible: return *s.compatible;
     case Node::Direction: return s.exported.at(n.number).output ? "out\n" : "in\n";
     case Node::Value: return line_level(s, n.number) ? "1\n" : "0\n";
     case Node::ClockFrequency: {
@@ -266,6 +283,20 @@ int spi_ioctl(State &s, unsigned int cmd, void *data, pid_t caller)
     return r.accepted ? 0 : -EINVAL;
 }
 
+// A GPIO character device tells its name and label; line requests, which
+// hand out new descriptors, cannot be had from a fake.
+int gpiochip_ioctl(const State &s, int chip, unsigned int cmd, void *data)
+{
+    if (cmd != GPIO_GET_CHIPINFO_IOCTL)
+        return -ENOTTY;
+    gpiochip_info info{};
+    snprintf(info.name, sizeof info.name, "gpiochip%d", chip);
+    snprintf(info.label, sizeof info.label, "%s", s.gpiochips.at(chip).c_str());
+    info.lines = 54;
+    std::memcpy(data, &info, sizeof info);
+    return 0;
+}
+
 int i2c_transfer(State &s, uint8_t address, bool read, std::span<uint8_t> bytes)
 {
     const bool acked = s.i2c_target && s.i2c_target(address, read, bytes);
@@ -331,8 +362,22 @@ struct Ops {
         return fake().locked([&](State &s) {
             std::vector<std::string> names;
             switch (classify(s, path).kind) {
-            case Node::Root: names = {"gpio", "i2c-1", "spidev0.0", "i2c-adapter"}; break;
+            case Node::Root: names = {"gpio", "i2c-1", "spidev0.0", "i2c-adapter", "dev", "firmware"}; break;
             case Node::AdapterDir: break; // looked up by name only
+            case Node::DevDir:
+                for (const auto &[chip, label] : s.gpiochips)
+                    names.push_back("gpiochip" + std::to_string(chip));
+                break;
+            case Node::FirmwareDir: {
+                const std::string_view p = path;
+                if (p == "/firmware" && s.compatible)
+                    names = {"devicetree"};
+                else if (p == "/firmware/devicetree")
+                    names = {"base"};
+                else if (p == "/firmware/devicetree/base")
+                    names = {"compatible"};
+                break;
+            }
             case Node::GpioDir:
                 names = {"export", "unexport", "gpiochip" + std::to_string(s.gpio_base)};
                 for (const auto &[line, l] : s.exported)
@@ -358,6 +403,9 @@ struct Ops {
                 return -ENOENT;
             if (is_dir(n.kind))
                 return -EISDIR;
+            if (n.kind == Node::GpioChip && s.gpiochips_refused.count(n.number))
+                return -EACCES;
+            s.opened.push_back(path);
             fi->direct_io = 1;
             fi->fh = next_handle++;
             if (n.kind == Node::I2c)
@@ -375,7 +423,7 @@ struct Ops {
                 std::fill(bytes.begin(), bytes.end(), 0);
                 return i2c_transfer(s, i2c_address[fi->fh], true, bytes);
             }
-            if (n.kind == Node::Export || n.kind == Node::Unexport || n.kind == Node::Spi)
+            if (n.kind == Node::Export || n.kind == Node::Unexport || n.kind == Node::Spi || n.kind == Node::GpioChip)
                 return -EACCES;
             const std::string text = file_text(s, n);
             if (off >= static_cast<off_t>(text.size()))
@@ -394,7 +442,7 @@ struct Ops {
                 std::vector<uint8_t> bytes(buf, buf + size);
                 return i2c_transfer(s, i2c_address[fi->fh], false, bytes);
             }
-            if (n.kind == Node::Spi)
+            if (n.kind == Node::Spi || n.kind == Node::GpioChip || n.kind == Node::Compatible)
                 return -EINVAL;
             s.gpio_writes.push_back({std::string(path).substr(5), std::string(buf, size)});
             return gpio_write(s, n, std::string_view(buf, size));
@@ -408,6 +456,8 @@ struct Ops {
             const Node n = classify(s, path);
             if (n.kind == Node::Spi)
                 return spi_ioctl(s, cmd, data, caller);
+            if (n.kind == Node::GpioChip)
+                return gpiochip_ioctl(s, n.number, cmd, data);
             if (n.kind != Node::I2c || cmd != I2C_SLAVE)
                 return -ENOTTY;
             s.i2c_slave_requests++;
@@ -588,6 +638,10 @@ FakeSys *FakeSys::instance(std::string &why_not)
             fuse_loop(session);
         }).detach();
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        if (mount("/sys/class/firmware", "/sys/firmware", nullptr, MS_BIND, nullptr) != 0) {
+            reason = why("cannot put the fake device tree at /sys/firmware");
+            return nullptr;
+        }
         if (!ioctls_reach(*f)) {
             reason = "ioctls on FUSE files do not reach the fake here (an emulator such as qemu-user?)";
             return nullptr;

@@ -5,7 +5,10 @@
 //   /sys/class/i2c-1       an i2c-dev bus node
 //   /sys/class/spidev0.0   a spidev node on a BCM2835-like controller
 //   /sys/class/i2c-adapter/i2c-1/of_node/clock-frequency, when the bus has one
-// and records everything they receive. The mount lives only as long as the
+//   /sys/class/dev/gpiochipN  GPIO character devices, as far as their label
+//   /sys/firmware/devicetree  the machine's device tree (its part under
+//                          /sys/class/firmware, mounted there too)
+// and records everything they receive. The mounts live only as long as the
 // process: nothing outside it sees the fakes, and the real /sys/class is
 // hidden from it (a real Pi's GPIO is never touched).
 #pragma once
@@ -26,6 +29,7 @@ namespace fakes {
 
 inline constexpr const char *kI2cDevice = "/sys/class/i2c-1";
 inline constexpr const char *kSpiDevice = "/sys/class/spidev0.0";
+inline constexpr const char *kGpioChipDir = "/sys/class/dev";
 
 struct GpioLine {
     bool output = false;
@@ -64,9 +68,23 @@ struct SpiTransfer {
 };
 
 struct State {
+    // The device tree's compatible property (NUL-separated names); none: a
+    // machine without a device tree, such as a PC.
+    std::optional<std::string> compatible = std::string("raspberrypi,4-model-b\0brcm,bcm2711\0", 35);
+
+    // Every file opened, by its path below the mount (/i2c-1,
+    // /firmware/devicetree/base/compatible, ...).
+    std::vector<std::string> opened;
+
     // sysfs GPIO: one chip, gpiochip<gpio_base>, of gpio_lines lines.
     int gpio_base = 0;
     int gpio_lines = 58;
+    std::string gpio_label = "pinctrl-bcm2711";
+
+    // GPIO character devices: dev/gpiochip<N> with its label (the only
+    // request they answer), and those the user may not open.
+    std::map<int, std::string> gpiochips;
+    std::set<int> gpiochips_refused;
     std::map<int, GpioLine> exported;
     std::map<int, bool> input_level; // what drives the inputs; low elsewhere
     std::vector<GpioWrite> gpio_writes;

@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <optional>
+#include <set>
 #include <csignal>
 #include <cstdlib>
 #include <sys/time.h>
 
 #include "fake_test.h"
+#include "linux_gpio.h"
 
 using fakes::GpioWrite;
 using Writes = std::vector<GpioWrite>;
@@ -55,7 +59,11 @@ protected:
             s.i2c_target = [](uint8_t address, bool, std::span<uint8_t>) { return address == 0x3C; };
         });
     }
-    void TearDown() override { DEV_ModuleExit(); }
+    void TearDown() override
+    {
+        DEV_ModuleExit();
+        unsetenv("OSTREL_LINUX_ANY_BOARD");
+    }
 
     // DEV_ModuleInit, with what it wrote on standard output and error.
     uint8_t init(std::string &out, std::string &err)
@@ -110,6 +118,123 @@ TEST_F(LinuxBoardTest, LinesAreCountedFromTheBaseOfTheSocsChip)
     std::string out, err;
     ASSERT_EQ(init(out, err), 0);
     expect_outputs_low({520, 537, 539});
+}
+
+// The board drives a Pi's header; elsewhere a bus and lines of those numbers
+// are someone else's, and nothing is opened unless the user says so.
+TEST_F(LinuxBoardTest, OnlyARaspberryPiIsDrivenUnlessTheUserSaysOtherwise)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::optional<std::string> compatible;
+        bool any_board;
+        std::string refusal; // "": started
+    };
+    const std::string advice = ", so GPIO 8, 25 and 27 and the I2C bus are left alone; to drive another board, name its "
+                               "devices (OSTREL_I2C_DEVICE, OSTREL_GPIO_CHIP) and set OSTREL_LINUX_ANY_BOARD=1 "
+                               "(boards/linux/README.md)";
+    const Case cases[] = {
+        {"raspberrypi,model-b\0brcm,bcm2835\0"s, false, ""},
+        {"raspberrypi,4-compute-module\0brcm,bcm2711\0"s, false, ""},
+        {"raspberrypi,5-model-b\0brcm,bcm2712\0"s, false, ""},
+        {std::nullopt, false, "this machine has no device tree"},
+        {"pine64,rockpro64\0rockchip,rk3399\0"s, false, "this machine is a pine64,rockpro64 (its device tree says)"},
+        {"brcm,bcm2711\0"s, false, "this machine is a brcm,bcm2711 (its device tree says)"},
+        {std::nullopt, true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.compatible ? c.compatible->c_str() : "no device tree")
+                                        << (c.any_board ? ", OSTREL_LINUX_ANY_BOARD=1" : ""));
+        fake().reset();
+        fake().locked([&](fakes::State &s) {
+            s.compatible = c.compatible;
+            s.i2c_target = [](uint8_t, bool, std::span<uint8_t>) { return true; };
+        });
+        if (c.any_board)
+            setenv("OSTREL_LINUX_ANY_BOARD", "1", 1);
+        std::string out, err;
+        const uint8_t result = init(out, err);
+        const auto state = fake().snapshot();
+        DEV_ModuleExit();
+        unsetenv("OSTREL_LINUX_ANY_BOARD");
+        if (c.refusal.empty()) {
+            EXPECT_EQ(result, 0) << err;
+            EXPECT_FALSE(state.exported.empty());
+            continue;
+        }
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(out, "bcm2835 init failed  !!! \r\n");
+        EXPECT_EQ(err, "linux board: not a Raspberry Pi: " + c.refusal + advice + "\n");
+        // Only the device tree was read: no bus, no GPIO file.
+        EXPECT_EQ(state.opened, c.compatible ? std::vector<std::string>{"/firmware/devicetree/base/compatible"}
+                                             : std::vector<std::string>{});
+    }
+}
+
+TEST_F(LinuxBoardTest, SysfsLinesAreThoseOfTheChipLabelledAsTheHeaders)
+{
+    fake().locked([](fakes::State &s) {
+        s.gpio_base = 512;
+        s.gpio_label = "pinctrl-rp1";
+    });
+    std::string out, err;
+    ASSERT_EQ(init(out, err), 0) << err;
+    expect_outputs_low({520, 537, 539});
+    DEV_ModuleExit();
+
+    // One chip, not the header's: its lines are not ours to drive.
+    fake().locked([](fakes::State &s) {
+        s.gpio_base = 0;
+        s.gpio_label = "gpio-mockup-A";
+        s.gpio_writes.clear();
+    });
+    EXPECT_EQ(init(out, err), 1);
+    EXPECT_EQ(err, "linux board: no GPIO chip of the 40-pin header (labelled pinctrl-bcm2835, pinctrl-bcm2711 or "
+                   "pinctrl-rp1) among /sys/class/gpio/gpiochip0 (gpio-mockup-A): name the chip with OSTREL_GPIO_CHIP\n");
+    EXPECT_TRUE(fake().snapshot().gpio_writes.empty());
+}
+
+TEST_F(FakeDevicesTest, TheHeadersCharacterDeviceIsFoundByItsLabelNotByItsNumber)
+{
+    struct Case {
+        std::map<int, std::string> chips;
+        std::set<int> refused;
+        std::string found; // below kGpioChipDir; "": none
+        std::string error;
+    };
+    const std::string dir = fakes::kGpioChipDir;
+    const Case cases[] = {
+        // A Pi 5 on an older kernel: the header's chip is not the first.
+        {{{0, "gpio-brcmstb@107d508500"}, {1, "gpio-brcmstb@107d517c00"}, {4, "pinctrl-rp1"}}, {}, "/gpiochip4", ""},
+        {{{0, "pinctrl-bcm2835"}, {1, "raspberrypi-exp-gpio"}}, {}, "/gpiochip0", ""},
+        {{{0, "raspberrypi-exp-gpio"}, {1, "pinctrl-bcm2711"}}, {}, "/gpiochip1", ""},
+        {{{0, "INT34C5:00"}, {1, "ftdi-cbus"}},
+         {},
+         "",
+         "no GPIO chip of the 40-pin header (labelled pinctrl-bcm2835, pinctrl-bcm2711 or pinctrl-rp1) among " + dir +
+             "/gpiochip0 (INT34C5:00), " + dir + "/gpiochip1 (ftdi-cbus): name the chip with OSTREL_GPIO_CHIP"},
+        {{},
+         {},
+         "",
+         "no GPIO chip of the 40-pin header (labelled pinctrl-bcm2835, pinctrl-bcm2711 or pinctrl-rp1) in " + dir +
+             ": name the chip with OSTREL_GPIO_CHIP"},
+        // Not in the gpio group: the chips cannot be opened to ask.
+        {{{0, "pinctrl-bcm2711"}},
+         {0},
+         "",
+         dir + "/gpiochip0: Permission denied: add yourself to the gpio group (sudo adduser $USER gpio) and log in again"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.found + c.error);
+        fake().locked([&](fakes::State &s) {
+            s.gpiochips = c.chips;
+            s.gpiochips_refused = c.refused;
+        });
+        std::string error;
+        const std::string path = linux_board::find_header_chip(dir, error);
+        EXPECT_EQ(path, c.found.empty() ? "" : dir + c.found);
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 TEST_F(LinuxBoardTest, MissingBusSaysHowToEnableItAndTouchesNoPin)

@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -16,13 +18,20 @@
 ProcessResult run_process(const std::vector<std::string> &argv, const Env &env, const std::string &cwd,
                           const ChildSetup &setup)
 {
+    return finish_process(start_process(argv, env, cwd, -1, setup));
+}
+
+StartedProcess start_process(const std::vector<std::string> &argv, const Env &env, const std::string &cwd, int out,
+                             const ChildSetup &setup)
+{
     // Output goes to files, not pipes: nothing can block however much is written.
     const std::string dir = scratch_dir("process");
-    const std::string out_path = dir + "/out", err_path = dir + "/err";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    StartedProcess p{-1, out < 0 ? dir + "/out" : "", dir + "/err"};
+    p.pid = fork();
+    if (p.pid == 0) {
+        if (out < 0)
+            out = open(p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         for (const auto &[k, v] : env)
@@ -33,13 +42,70 @@ ProcessResult run_process(const std::vector<std::string> &argv, const Env &env, 
             setup();
         exec_program(argv);
     }
+    return p;
+}
+
+namespace {
+
+// Calls `done` every millisecond until it is true or timeout_s seconds have
+// passed; whether it became true.
+template <typename F>
+bool poll_until(int timeout_s, F done)
+{
+    for (long waited_ms = 0; !done(); waited_ms++) {
+        if (waited_ms >= timeout_s * 1000L)
+            return false;
+        usleep(1000);
+    }
+    return true;
+}
+
+} // namespace
+
+ProcessResult finish_process(const StartedProcess &p, int timeout_s)
+{
     ProcessResult r;
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (timeout_s == 0 || !poll_until(timeout_s, [&] { return waitpid(p.pid, &status, WNOHANG) == p.pid; })) {
+        if (timeout_s != 0)
+            kill(p.pid, SIGKILL);
+        waitpid(p.pid, &status, 0);
+    }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = read_file(out_path);
-    r.err = read_file(err_path);
+    if (!p.out_path.empty())
+        r.out = read_file(p.out_path);
+    r.err = read_file(p.err_path);
     return r;
+}
+
+bool wait_until_blocked(int pid, long nr, long fd)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    return poll_until(60, [&] {
+        // The state follows the name, which is in parentheses.
+        const std::string stat = read_file(proc + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || stat.size() < close + 3 || stat[close + 2] != 'S')
+            return false;
+        std::istringstream call(read_file(proc + "/syscall"));
+        long number = -1;
+        std::string first;
+        call >> number >> first;
+        return number == nr && (fd == -1 || std::strtol(first.c_str(), nullptr, 16) == fd);
+    });
+}
+
+bool wait_until_taken(int pid, int signo)
+{
+    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    return poll_until(60, [&] {
+        std::istringstream in(read_file(status));
+        unsigned long long pending = 0;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+                pending |= std::stoull(line.substr(7), nullptr, 16);
+        return (pending & (1ULL << (signo - 1))) == 0;
+    });
 }
 
 void exec_program(const std::vector<std::string> &argv)

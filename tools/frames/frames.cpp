@@ -1,4 +1,6 @@
 // ostrel-frames: writes the numbered frames the frame playback demo plays.
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,8 +23,10 @@ using video::Frame;
 const char kUsage[] =
     "usage: ostrel-frames [--out DIR] [--count N] [--from VIDEO [--threshold LEVEL]]\n"
     "\n"
-    "Writes DIR/1.bmp to DIR/N.bmp: 128 x 128 one-bit BMP frames for 'main ostrelbadapple'.\n"
-    "Only files named <number>.bmp are written in DIR; nothing else there is touched.\n"
+    "Writes DIR/1.bmp to DIR/N.bmp: 128 x 128 one-bit BMP frames for 'main ostrelbadapple',\n"
+    "then removes the frames beyond N that an earlier, longer set left there (which the\n"
+    "demo would play after these). Only files named <number>.bmp are written or removed in\n"
+    "DIR; nothing else there is touched, also when the tool is interrupted.\n"
     "\n"
     "  --out DIR          target directory, created when missing (default: frame128)\n"
     "  --count N          number of frames, 1 to 1000000 (default: 13148)\n"
@@ -36,9 +40,12 @@ const char kUsage[] =
 struct Options {
     std::string out = "frame128";
     long count = 13148;
+
     std::string video;
     int threshold = -1; // dither
 };
+
+constexpr long kMostFrames = 1000000;
 
 [[noreturn]] void fail(const std::string &message)
 {
@@ -81,9 +88,11 @@ Options parse(int argc, char **argv)
             if (o.out.empty())
                 usage_error("--out needs a directory");
         } else if (a == "--count") {
-            o.count = number(value(), 1, 1000000, "--count");
+            o.count = number(value(), 1, kMostFrames, "--count");
         } else if (a == "--from") {
             o.video = value();
+            if (o.video.empty())
+                usage_error("--from needs a video file");
         } else if (a == "--threshold") {
             o.threshold = static_cast<int>(number(value(), 0, 255, "--threshold"));
         } else {
@@ -138,7 +147,67 @@ std::vector<Frame> decode_video(const Options &o)
         fail(error);
     if (out.empty())
         fail(o.video + ": the video has no frames");
+    if (out.size() < static_cast<size_t>(o.count))
+        printf("the video has %zu frames, repeated to fill %ld\n", out.size(), o.count);
     return out;
+}
+
+// The signals that end the tool from outside are held back while a frame is
+// written: the writer's temporary file is renamed into place or removed
+// before one of them can end the process.
+class WritingFrame {
+public:
+    WritingFrame()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signo : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
+            sigaddset(&held, signo);
+        sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~WritingFrame() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    WritingFrame(const WritingFrame &) = delete;
+    WritingFrame &operator=(const WritingFrame &) = delete;
+
+private:
+    sigset_t before_;
+};
+
+// n when name is "<n>.bmp" as this tool writes it (no sign, no leading
+// zero, n at most kMostFrames), else 0.
+long frame_number(const char *name)
+{
+    long n = 0;
+    const char *p = name;
+    for (; *p >= '0' && *p <= '9' && n <= kMostFrames; p++)
+        n = n * 10 + (*p - '0');
+    const bool canonical = p != name && *name != '0' && std::strcmp(p, ".bmp") == 0;
+    return canonical && n <= kMostFrames ? n : 0;
+}
+
+// Removes the frames numbered above count in dir; says how many there were.
+void remove_frames_beyond(const std::string &dir, long count)
+{
+    DIR *d = opendir(dir.c_str());
+    if (d == nullptr)
+        fail(dir + ": " + strerror(errno));
+    long removed = 0, lowest = 0, highest = 0;
+    while (const dirent *e = readdir(d)) {
+        const long n = frame_number(e->d_name);
+        struct stat st{};
+        const std::string path = dir + "/" + e->d_name;
+        if (n <= count || lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+            continue;
+        if (unlink(path.c_str()) != 0)
+            fail(path + ": " + strerror(errno));
+        removed++;
+        lowest = lowest == 0 || n < lowest ? n : lowest;
+        highest = n > highest ? n : highest;
+    }
+    closedir(d);
+    if (removed > 0)
+        printf("removed %ld frames beyond %ld that an earlier set left (%ld.bmp to %ld.bmp)\n", removed, count,
+               lowest, highest);
 }
 
 } // namespace
@@ -146,6 +215,9 @@ std::vector<Frame> decode_video(const Options &o)
 int main(int argc, char **argv)
 {
     const Options o = parse(argc, argv);
+    // A file size limit reached makes a write fail, reported like any other,
+    // instead of ending the tool in the middle of a frame.
+    signal(SIGXFSZ, SIG_IGN);
     std::vector<Frame> video;
     if (!o.video.empty())
         video = decode_video(o);
@@ -164,10 +236,17 @@ int main(int argc, char **argv)
         else
             frame = video[static_cast<size_t>(n - 1) % video.size()];
         const std::string path = o.out + "/" + std::to_string(n) + ".bmp";
-        if (BMP_WriteFrame128(path.c_str(), frame.data()) != 0)
-            fail(path + ": " + strerror(errno));
+        int error = 0;
+        {
+            const WritingFrame holding_signals;
+            if (BMP_WriteFrame128(path.c_str(), frame.data()) != 0)
+                error = errno;
+        }
+        if (error != 0)
+            fail(path + ": " + strerror(error));
         progress.step(n);
     }
     printf("wrote %ld frames to %s/\n", o.count, o.out.c_str());
+    remove_frames_beyond(o.out, o.count);
     return 0;
 }
