@@ -1,5 +1,6 @@
 #include "panel.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,40 +12,23 @@ namespace play {
 
 namespace {
 
-// Runs fn with standard output going to a pipe; returns what it wrote (the
-// device layer writes a few short lines: far less than a pipe holds).
-template <class Fn> std::string capture_stdout(Fn fn)
+// DEV_ModuleInit with its console lines sent nowhere; where the board says
+// why it cannot start, it says so on standard error.
+uint8_t quiet_module_init()
 {
     fflush(stdout);
-    int fd[2];
     const int saved = dup(STDOUT_FILENO);
-    if (saved < 0 || pipe(fd) != 0) {
-        fn();
-        return "";
-    }
-    dup2(fd[1], STDOUT_FILENO);
-    close(fd[1]);
-    fn();
+    const int null = open("/dev/null", O_WRONLY);
+    const bool moved = saved >= 0 && null >= 0 && dup2(null, STDOUT_FILENO) >= 0;
+    const uint8_t failed = DEV_ModuleInit();
     fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    std::string text;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(fd[0], buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    close(fd[0]);
-    return text;
-}
-
-// The last line of text with its line ends taken off.
-std::string last_line(const std::string &text)
-{
-    const size_t end = text.find_last_not_of("\r\n ");
-    if (end == std::string::npos)
-        return "";
-    const size_t start = text.find_last_of('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+    if (moved)
+        dup2(saved, STDOUT_FILENO);
+    if (null >= 0)
+        close(null);
+    if (saved >= 0)
+        close(saved);
+    return failed;
 }
 
 // Glass order to the driver's image: the panel sits upside down on the
@@ -64,10 +48,8 @@ void to_image(const video::Frame &frame, video::Frame &image)
 
 std::string start_panel(const Options &o)
 {
-    uint8_t failed = 0;
-    const std::string said = capture_stdout([&] { failed = DEV_ModuleInit(); });
-    if (failed != 0)
-        return "the board could not be started" + (said.empty() ? std::string() : ": " + last_line(said));
+    if (quiet_module_init() != 0)
+        return "the board could not be started";
     // Where the board cannot set the clock it says so; the share of the bus
     // in use is then figured at the clock asked for, the best guess there is.
     DEV_I2C_Set_Baudrate(o.bus_hz);

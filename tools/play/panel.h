@@ -11,8 +11,7 @@ namespace play {
 
 // Starts the board and the panel as the options ask: bus clock, contrast,
 // inversion. The device layer's start-up lines are kept off standard output
-// (it carries nothing but the summary). Returns "" or why the board could not
-// start.
+// (it carries nothing but the summary). Returns "" or what could not start.
 std::string start_panel(const Options &o);
 
 // Releases the hardware.
