@@ -7,9 +7,11 @@
 // Every stage runs once uncounted first, so that what is counted is a frame of
 // a program already running (library symbols bound, the C library warm). The
 // file system's own work is done in the kernel, which callgrind does not see.
+// The panel is the simulated board's, in virtual time, with nothing watching
+// it (no trace, no view), as `main ostrelbadapple` runs in the tests.
 //
-// A stage is a name, what it needs set up (not counted) and what it does
-// (counted): add one to kStages.
+// A stage is a name, what it needs set up before each run (not counted) and
+// what it does (counted): add one to kStages.
 #include <sys/wait.h>
 #include <unistd.h>
 #include <valgrind/callgrind.h>
@@ -23,9 +25,13 @@
 #include <vector>
 
 #include "BMP_writer.h"
+#include "DEV_Config.h"
 #include "GUI_BMPfile.h"
 #include "GUI_Paint.h"
+#include "OLED_Ostrel.h"
 #include "Paint_rows.h"
+#include "board.h"
+#include "sim_start.h"
 
 namespace {
 
@@ -63,6 +69,37 @@ void read_frame()
     GUI_ReadBmp(frame.path.c_str(), 0, 0);
 }
 
+// The demos' image bound and the panel started, once.
+void bind_panel()
+{
+    bind_image(ROTATE_180, paint::RowDrawing::Fastest);
+    static const bool started = start_simulated_panel(100000);
+    if (!started) {
+        std::fprintf(stderr, "bench_frame_cost: the simulated board did not start\n");
+        std::exit(1);
+    }
+}
+
+// The picture sent a byte a write, as the playback demo does: 2305 writes.
+void send_frame()
+{
+    OLED_Ostrel_Display(frame.image);
+}
+
+// The pause after it, at which the picture settles.
+void settle()
+{
+    DEV_Delay_ms(24);
+}
+
+void play_frame()
+{
+    read_frame();
+    send_frame();
+    settle();
+    Paint_Clear(BLACK);
+}
+
 struct Stage {
     const char *name;
     void (*setup)();
@@ -76,6 +113,20 @@ const Stage kStages[] = {
     {"read+draw, rotation 180, pixel by pixel (reference)",
      [] { bind_image(ROTATE_180, paint::RowDrawing::PixelByPixel); }, read_frame},
     {"clear", [] { bind_image(ROTATE_180, paint::RowDrawing::Fastest); }, [] { Paint_Clear(BLACK); }},
+    {"send, a byte a write", bind_panel, send_frame},
+    {"settle, nothing watching",
+     [] {
+         bind_panel();
+         send_frame();
+     },
+     settle},
+    {"glass of the settled picture, for an output",
+     [] {
+         bind_panel();
+         send_frame();
+     },
+     [] { sim::Board::instance().module().chip().glass(); }},
+    {"frame: read+draw, send, settle, clear", bind_panel, play_frame},
 };
 
 // Under callgrind: each stage counted alone, in a dump named after it.
@@ -93,6 +144,7 @@ int run_stages()
     for (const Stage &s : kStages) {
         s.setup();
         s.run();
+        s.setup();
         CALLGRIND_TOGGLE_COLLECT;
         s.run();
         CALLGRIND_TOGGLE_COLLECT;

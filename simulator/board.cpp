@@ -41,11 +41,11 @@ void process_exit()
 
 } // namespace
 
-Board &Board::instance()
+Board *Board::create()
 {
     // Never destroyed: it must outlive everything that runs at exit.
-    static Board *board = new Board;
-    return *board;
+    board_ = new Board;
+    return board_;
 }
 
 Board::Board() : module_(gpio_)
@@ -55,14 +55,8 @@ Board::Board() : module_(gpio_)
 
 Board::~Board() = default;
 
-void Board::ensure_started()
+void Board::start()
 {
-    if (started_) {
-        // Lets a test land an interrupt inside any chosen call.
-        if (++calls_ == settings_.sigint_at && settings_.sigint == Settings::SigintAt::Call)
-            raise(SIGINT);
-        return;
-    }
     Settings s;
     if (auto error = read_settings(s, [](const char *name) { return getenv(name); }, isatty(STDERR_FILENO) != 0)) {
         fprintf(stderr, "sim: %s\n", error->c_str());
@@ -70,15 +64,38 @@ void Board::ensure_started()
     }
     configure(s);
     atexit(process_exit);
-    if (++calls_ == settings_.sigint_at && settings_.sigint == Settings::SigintAt::Call)
-        raise(SIGINT);
+}
+
+void Board::counted_out()
+{
+    if (!started_) {
+        start();
+        if (calls_to_go_ == 0 || --calls_to_go_ != 0) // this call counts too
+            return;
+    }
+    raise(SIGINT);
+    plan_writes();
+}
+
+void Board::sigint_due()
+{
+    sigint_due_ns_ = UINT64_MAX;
+    raise(SIGINT);
+    plan_writes();
+}
+
+void Board::plan_writes()
+{
+    fast_writes_ = started_ && calls_to_go_ == 0 && sigint_due_ns_ == UINT64_MAX &&
+                   settings_.clock == Settings::Clock::Virtual && !calls_wanted_ && i2c_on_ && target_ == &module_ &&
+                   settings_.fail != Settings::Fail::Nack && i2c_hz_ != 0;
 }
 
 void Board::configure(const Settings &settings, bool keep_trace)
 {
     // What the outputs of the board as it was have to say, they say now.
     if (!outputs_.empty()) {
-        const Glass glass = module_.chip().glass();
+        const Glass &glass = module_.chip().glass();
         for (auto &o : outputs_)
             o->exit(moment(glass), dirty_);
     }
@@ -88,21 +105,30 @@ void Board::configure(const Settings &settings, bool keep_trace)
 
     settings_ = settings;
     spi_log_.clear();
+    keep_i2c_log_ = keep_trace;
+    i2c_log_.clear();
     stats_ = BusStats{};
     i2c_hz_ = settings_.i2c_hz;
     bus_ms_before_ = 0;
     bits_at_hz_ = 0;
-    sigint_raised_ = false;
+    wire_bits_ = wire_ns_ = 0;
+    calls_to_go_ = settings_.sigint == Settings::SigintAt::Call ? settings_.sigint_at : 0;
+    sigint_due_ns_ = settings_.sigint == Settings::SigintAt::Ms ? settings_.sigint_at * 1000000u : UINT64_MAX;
+    const bool nack = settings_.fail == Settings::Fail::Nack;
+    nack_first_ = nack ? settings_.nack_first : UINT64_MAX;
+    nack_last_ = nack ? settings_.nack_last : 0;
     now_ns_ = 0;
     real_start_ns_ = monotonic_ns();
     i2c_on_ = false;
     address_ = 0;
     dirty_ = false;
-    calls_ = 0;
     unknown_bytes_.clear();
 
     module_.chip() = Sh1107{};
-    module_.chip().on_unknown([this](uint8_t b) { unknown_bytes_.push_back(b); });
+    module_.chip().on_unknown([this](uint8_t b) {
+        if (calls_wanted_) // else nobody hears of them
+            unknown_bytes_.push_back(b);
+    });
     gpio_.power_on();
     bus_.detach_all();
     if (settings_.fail != Settings::Fail::NoPanel)
@@ -121,6 +147,7 @@ void Board::configure(const Settings &settings, bool keep_trace)
         pictures_wanted_ = pictures_wanted_ || o->wants_pictures();
     }
     started_ = true;
+    plan_writes();
 }
 
 template <typename Line>
@@ -149,6 +176,13 @@ const std::vector<std::string> &Board::trace() const
 void Board::pins_changed()
 {
     module_.pins_changed();
+    find_target();
+}
+
+void Board::find_target()
+{
+    target_ = bus_.answerer(address_);
+    plan_writes();
 }
 
 double Board::bus_ms() const
@@ -167,15 +201,11 @@ void Board::advance(uint64_t ns, bool interruptible)
     }
     // A SIGINT due at a moment of the clock is raised once the clock gets
     // there; a delay it falls in ends at it, as a signal cuts a sleep short.
-    const bool due_ms = settings_.sigint == Settings::SigintAt::Ms && !sigint_raised_;
-    const uint64_t due = due_ms ? settings_.sigint_at * 1000000u : UINT64_MAX;
-    if (interruptible && now_ns_ < due && ns > due - now_ns_)
-        ns = due - now_ns_;
+    if (interruptible && now_ns_ < sigint_due_ns_ && ns > sigint_due_ns_ - now_ns_)
+        ns = sigint_due_ns_ - now_ns_;
     pass_time(ns, interruptible);
-    if (now_ns_ >= due) {
-        sigint_raised_ = true;
-        raise(SIGINT);
-    }
+    if (now_ns_ >= sigint_due_ns_)
+        sigint_due();
 }
 
 void Board::pass_time(uint64_t ns, bool interruptible)
@@ -207,7 +237,7 @@ int Board::close()
     if (module_.chip().take_data_written())
         settle();
     dirty_ = false;
-    const Glass glass = module_.chip().glass();
+    const Glass &glass = module_.chip().glass();
     for (auto &o : outputs_)
         o->close(moment(glass));
     return 1;
@@ -260,7 +290,7 @@ void Board::sleep(uint64_t ns)
         if (interrupt_at_picture())
             return;
     } else if (pictures_wanted_) {
-        const Glass glass = module_.chip().glass();
+        const Glass &glass = module_.chip().glass();
         for (auto &o : outputs_)
             if (o->wants_pictures())
                 o->paused(glass, now_ns_);
@@ -294,6 +324,7 @@ int Board::i2c_begin()
         gpio_.set_function(2, PinFunction::Alternate);
         gpio_.set_function(3, PinFunction::Alternate);
         i2c_on_ = true;
+        plan_writes();
     }
     return result;
 }
@@ -303,38 +334,29 @@ void Board::i2c_set_address(uint8_t address)
     ensure_started();
     log([&] { return "i2c-addr" + hex(address); });
     address_ = address;
+    find_target();
 }
 
-uint8_t Board::i2c_write(const char *buf, uint32_t len)
+// The long way, for every write the short one is not sure of.
+uint8_t Board::i2c_write_any(const char *buf, uint32_t len)
 {
     ensure_started();
-    bool ack = false;
-    uint64_t bits = 0;
-    stats_.writes++;
-    // A write chosen to fail is not acknowledged at its address byte: none
-    // of it reaches a device.
-    const bool refused = settings_.fail == Settings::Fail::Nack && stats_.writes >= settings_.nack_first &&
-                         stats_.writes <= settings_.nack_last;
-    if (i2c_on_) {
-        if (!refused)
-            ack = bus_.write(address_, {reinterpret_cast<const uint8_t *>(buf), len});
-        // Start, address byte, each byte with its acknowledge bit, stop.
-        bits = 1 + 9 * (1 + static_cast<uint64_t>(len)) + 1;
-    }
+    return send_i2c<false>(buf, len);
+}
+
+void Board::tell_write(const char *buf, uint32_t len, bool ack)
+{
     log([&] { return "i2c-write" + hex_bytes(buf, len) + (ack ? " ack" : " nack"); });
+    if (keep_i2c_log_) {
+        const auto *bytes = reinterpret_cast<const uint8_t *>(buf);
+        i2c_log_.push_back({address_, {bytes, bytes + len}, ack});
+    }
     // What the panel made of the bytes follows the write that carried them.
     for (uint8_t b : unknown_bytes_)
         log([&] { return "sh1107-unknown" + hex(b); });
     unknown_bytes_.clear();
     if (module_.chip().take_data_dropped())
         log([] { return "sh1107: data past column 127 dropped"; });
-    dirty_ = true;
-    stats_.payload_bytes += len;
-    stats_.wire_bits += bits;
-    bits_at_hz_ += bits;
-    if (i2c_hz_ != 0 && bits != 0)
-        advance(bits * 1000000000u / i2c_hz_, false);
-    return ack ? 0 : 1; // BCM2835_I2C_REASON_OK or BCM2835_I2C_REASON_ERROR_NACK
 }
 
 void Board::i2c_set_baudrate(uint32_t hz)
@@ -364,6 +386,8 @@ void Board::set_divider(uint16_t divider)
     bus_ms_before_ = bus_ms();
     bits_at_hz_ = 0;
     i2c_hz_ = bsc::rate_of(divider);
+    wire_bits_ = wire_ns_ = 0;
+    plan_writes();
 }
 
 void Board::i2c_end()
@@ -373,6 +397,7 @@ void Board::i2c_end()
     gpio_.set_function(2, PinFunction::Input);
     gpio_.set_function(3, PinFunction::Input);
     i2c_on_ = false;
+    plan_writes();
 }
 
 uint8_t Board::spi_transfer(uint8_t value)
@@ -413,7 +438,7 @@ void Board::settle()
     stats_.pictures++;
     if (!pictures_wanted_)
         return;
-    const Glass glass = module_.chip().glass();
+    const Glass &glass = module_.chip().glass();
     for (auto &o : outputs_)
         if (o->wants_pictures())
             o->picture(glass, now_ns_);
@@ -425,7 +450,7 @@ void Board::at_exit()
         return;
     if (module_.chip().take_data_written())
         settle();
-    const Glass glass = module_.chip().glass();
+    const Glass &glass = module_.chip().glass();
     for (auto &o : outputs_)
         o->exit(moment(glass), dirty_);
     dirty_ = false;

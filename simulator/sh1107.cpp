@@ -1,8 +1,23 @@
 #include "sh1107.h"
 
+#include <cstring>
+
 namespace sim {
 
 namespace {
+
+// The eight lit values of a RAM byte, bit 0 first or bit 7 first.
+using Spread = std::array<std::array<uint8_t, 8>, 256>;
+constexpr Spread spread_bits(bool bit0_first)
+{
+    Spread s{};
+    for (int b = 0; b < 256; b++)
+        for (int k = 0; k < 8; k++)
+            s[static_cast<size_t>(b)][static_cast<size_t>(bit0_first ? k : 7 - k)] = static_cast<uint8_t>((b >> k) & 1);
+    return s;
+}
+constexpr Spread kBitsForward = spread_bits(true);
+constexpr Spread kBitsBackward = spread_bits(false);
 
 bool takes_parameter(uint8_t command)
 {
@@ -28,58 +43,43 @@ void Sh1107::set_reset(bool held)
     }
 }
 
-bool Sh1107::write(std::span<const uint8_t> bytes)
+// The column advances, up to 127.
+void Sh1107::data_along_page(const uint8_t *p, const uint8_t *end)
 {
-    if (reset_held_)
-        return false;
-    bool expect_control = true;
-    bool is_data = false;
-    bool stream = false;
-    for (uint8_t b : bytes) {
-        if (expect_control) {
-            stream = (b & 0x80) == 0;
-            is_data = (b & 0x40) != 0;
-            expect_control = false;
-            continue;
+    do {
+        set_ram(regs_.page, regs_.column, *p);
+        if (regs_.column == kColumns - 1) {
+            column_lost_ = true;
+            if (p + 1 != end)
+                dropped_ = true;
+            return;
         }
-        if (is_data)
-            data(b);
+        regs_.column++;
+    } while (++p != end);
+}
+
+// Co = 1: a control byte, one byte, then another control byte.
+void Sh1107::pairs(const uint8_t *p, const uint8_t *end)
+{
+    for (; end - p >= 2; p += 2) {
+        if ((p[0] & 0x80) == 0)
+            return run(p, end);
+        if ((p[0] & 0x40) != 0)
+            data(p + 1, p + 2);
         else
-            command(b);
-        if (!stream)
-            expect_control = true;
+            command(p[1]);
     }
-    return true;
 }
 
-bool Sh1107::take_data_written()
+void Sh1107::commands(const uint8_t *p, const uint8_t *end)
 {
-    const bool written = data_written_;
-    data_written_ = false;
-    return written;
-}
-
-bool Sh1107::take_data_dropped()
-{
-    const bool dropped = dropped_;
-    dropped_ = false;
-    return dropped;
+    for (; p != end; p++)
+        command(*p);
 }
 
 void Sh1107::data(uint8_t byte)
 {
-    if (column_lost_) {
-        dropped_ = true;
-        return;
-    }
-    set_ram(regs_.page, regs_.column, byte);
-    data_written_ = true;
-    if (regs_.vertical_addressing)
-        regs_.page = static_cast<uint8_t>((regs_.page + 1) % kPages);
-    else if (regs_.column == kColumns - 1)
-        column_lost_ = true;
-    else
-        regs_.column++;
+    data(&byte, &byte + 1);
 }
 
 void Sh1107::command(uint8_t b)
@@ -149,12 +149,29 @@ void Sh1107::command(uint8_t b)
     }
 }
 
-Glass Sh1107::glass() const
+Sh1107::Look Sh1107::look_of(const Registers &r)
 {
-    Glass g;
+    return {r.display_on, r.segment_remap, r.com_reversed, r.entire_on, r.reverse,
+            r.contrast,   r.multiplex,     r.offset,       r.start_line};
+}
+
+const Glass &Sh1107::glass() const
+{
+    const Look look = look_of(regs_);
+    if (!ram_changed_ && look == glass_look_)
+        return glass_;
+    ram_changed_ = false;
+    glass_look_ = look;
+    Glass &g = glass_;
     g.contrast = regs_.contrast;
+    g.lit.fill(0);
     if (!regs_.display_on)
         return g;
+    // A RAM byte holds eight rows of one column; rows run right to left
+    // across the glass, left to right when the segments are re-mapped.
+    const auto &spread = regs_.segment_remap ? kBitsForward : kBitsBackward;
+    const uint8_t flip = regs_.reverse ? 0xFF : 0x00;
+    const uint8_t force = regs_.entire_on ? 0xFF : 0x00;
     const int lines = regs_.multiplex + 1;
     for (int sy = 0; sy < Glass::kSize; sy++) {
         // Physical common line sy; the scan direction decides which row of the
@@ -164,15 +181,11 @@ Glass Sh1107::glass() const
         if (line >= lines)
             continue; // not driven: stays dark
         const int column = (regs_.start_line + line) % 128;
-        for (int sx = 0; sx < Glass::kSize; sx++) {
-            const int segment = 127 - sx;
-            const int row = regs_.segment_remap ? 127 - segment : segment;
-            bool on = (ram(row / 8, column) >> (row % 8)) & 1;
-            if (regs_.reverse)
-                on = !on;
-            if (regs_.entire_on)
-                on = true;
-            g.lit[static_cast<size_t>(sy * Glass::kSize + sx)] = on ? 1 : 0;
+        uint8_t *row = &g.lit[static_cast<size_t>(sy * Glass::kSize)];
+        for (int page = 0; page < kPages; page++) {
+            const uint8_t bits = static_cast<uint8_t>((ram(page, column) ^ flip) | force);
+            const int x = regs_.segment_remap ? page * 8 : Glass::kSize - 8 - page * 8;
+            std::memcpy(row + x, spread[bits].data(), 8);
         }
     }
     return g;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 
 #include "glass.h"
 
@@ -57,25 +58,44 @@ public:
     bool write(std::span<const uint8_t> bytes);
 
     // True once a display-data byte has landed since the last call.
-    bool take_data_written();
+    bool take_data_written() { return std::exchange(data_written_, false); }
 
     // True once data has been dropped since the last call: in page
     // addressing the column is unknown after data at column 127, until a
     // column address is set (the datasheet does not say where it goes), and
     // data sent then is lost.
-    bool take_data_dropped();
+    bool take_data_dropped() { return std::exchange(dropped_, false); }
 
     const Registers &registers() const { return regs_; }
     uint8_t ram(int page, int column) const { return ram_[static_cast<size_t>(page * kColumns + column)]; }
-    void set_ram(int page, int column, uint8_t value) { ram_[static_cast<size_t>(page * kColumns + column)] = value; }
-    Glass glass() const;
+    void set_ram(int page, int column, uint8_t value)
+    {
+        ram_[static_cast<size_t>(page * kColumns + column)] = value;
+        ram_changed_ = true;
+    }
+    // Worked out when asked for, and again only once the RAM or a register
+    // that shapes the picture has changed since.
+    const Glass &glass() const;
 
     // Called with every byte the model does not know as a command.
     void on_unknown(UnknownHook hook) { unknown_ = std::move(hook); }
 
 private:
+    // What shapes the glass besides the RAM.
+    struct Look {
+        bool display_on, segment_remap, com_reversed, entire_on, reverse;
+        uint8_t contrast, multiplex, offset, start_line;
+        bool operator==(const Look &) const = default;
+    };
+    static Look look_of(const Registers &r);
+
     void command(uint8_t byte);
     void data(uint8_t byte);
+    void data(const uint8_t *p, const uint8_t *end);
+    void data_along_page(const uint8_t *p, const uint8_t *end);
+    void commands(const uint8_t *p, const uint8_t *end);
+    void run(const uint8_t *p, const uint8_t *end);
+    void pairs(const uint8_t *p, const uint8_t *end);
 
     Registers regs_;
     std::array<uint8_t, kPages * kColumns> ram_{};
@@ -86,6 +106,55 @@ private:
     bool rmw_column_lost_ = false;
     bool dropped_ = false;
     UnknownHook unknown_;
+    mutable Glass glass_;
+    mutable Look glass_look_{};
+    mutable bool ram_changed_ = true; // since glass_ was worked out
 };
+
+// Pictures come as data streams: the device layer gets the way there inline.
+inline bool Sh1107::write(std::span<const uint8_t> bytes)
+{
+    if (reset_held_)
+        return false;
+    const uint8_t *const p = bytes.data();
+    const uint8_t *const end = p + bytes.size();
+    if (end - p >= 2) {
+        if ((p[0] & 0x80) != 0)
+            pairs(p, end);
+        else
+            run(p, end);
+    }
+    return true;
+}
+
+// Co = 0: every byte after the control byte, up to the stop, is of one kind.
+inline void Sh1107::run(const uint8_t *p, const uint8_t *end)
+{
+    if ((p[0] & 0x40) != 0)
+        data(p + 1, end);
+    else
+        commands(p + 1, end);
+}
+
+// Display data, p to end (not empty).
+inline void Sh1107::data(const uint8_t *p, const uint8_t *end)
+{
+    if (column_lost_) {
+        dropped_ = true;
+        return;
+    }
+    data_written_ = true;
+    ram_changed_ = true;
+    if (!regs_.vertical_addressing)
+        return data_along_page(p, end);
+    // The page advances and wraps; the column stays.
+    unsigned page = regs_.page;
+    uint8_t *const column = &ram_[regs_.column];
+    do {
+        column[page * kColumns] = *p;
+        page = (page + 1) % kPages;
+    } while (++p != end);
+    regs_.page = static_cast<uint8_t>(page);
+}
 
 } // namespace sim

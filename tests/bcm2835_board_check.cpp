@@ -1,25 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "DEV_Config.h"
+#include "files.h"
 #include "ostrel_board.h"
 #include "pi_check.h"
 
 using namespace std::string_literals;
-
-namespace {
-
-std::string read_file(const char *path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-} // namespace
 
 TEST(Bcm2835BoardTest, KnowsWhichSocsItMayStart)
 {

@@ -87,7 +87,7 @@ TEST_F(DeepTest, ShortPixelDataDrawsWhatNeverCameAsAByte0xFF)
             SCOPED_TRACE(testing::Message() << r.name << ", " << data << " bytes of pixel data");
             const std::string path = dir.file("cut.bmp");
             write_pic(path, p);
-            const size_t offset = read_file(path)[10];
+            const size_t offset = read_file<Bytes>(path)[10];
             truncate_to(path, offset + data);
             Canvas c(8, 4, r.scale, 0x00);
             const Console con = run(r.read, path);

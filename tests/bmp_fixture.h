@@ -1,6 +1,5 @@
-// Small BMP files built in the tests with the project's writer, an image
-// buffer with guard bytes bound to Paint, and an oracle of what each reader
-// draws for a pixel.
+// Small BMP files built in the tests with the project's writer, and an oracle
+// of what each reader draws for a pixel of them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,13 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "BMP_writer.h"
 #include "GUI_BMPfile.h"
 #include "GUI_Paint.h"
+#include "canvas.h"
+#include "files.h"
 
 namespace bmptest {
 
@@ -72,12 +72,6 @@ private:
     std::string path_;
 };
 
-inline Bytes read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 inline void write_file(const std::string &path, const Bytes &b)
 {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()),
@@ -86,7 +80,7 @@ inline void write_file(const std::string &path, const Bytes &b)
 
 inline void patch(const std::string &path, size_t offset, uint32_t value, int bytes)
 {
-    Bytes b = read_file(path);
+    Bytes b = read_file<Bytes>(path);
     for (int i = 0; i < bytes; i++)
         b.at(offset + i) = static_cast<uint8_t>(value >> (8 * i));
     write_file(path, b);
@@ -123,7 +117,7 @@ inline void write_pic(const std::string &path, const Pic &p, const BMPRGBQUAD *p
 // Overwrites the fill bytes of every file row, which the readers must drop.
 inline void set_fill(const std::string &path, const Pic &p, uint8_t value)
 {
-    Bytes b = read_file(path);
+    Bytes b = read_file<Bytes>(path);
     const uint32_t offset = b[10] | b[11] << 8;
     const uint32_t rb = file_row_bytes(p.w, p.bits);
     for (uint32_t y = 0; y < p.h; y++)
@@ -178,64 +172,6 @@ inline uint16_t decoded(Kind k, const Pic &p, uint32_t x, uint32_t y, bool white
     return 0;
 }
 
-// An image bound to Paint, with guard bytes behind it.
-class Canvas {
-public:
-    static constexpr size_t kGuard = 64;
-
-    Canvas(uint16_t w, uint16_t h, uint8_t scale, uint8_t fill = 0x00, uint16_t rotate = ROTATE_0)
-    {
-        Paint_NewImage(nullptr, w, h, rotate, BLACK);
-        Paint_SetScale(scale);
-        bytes_.assign(static_cast<size_t>(Paint.WidthByte) * Paint.HeightByte, fill);
-        bytes_.insert(bytes_.end(), kGuard, 0x5C);
-        Paint_SelectImage(bytes_.data());
-        before_ = bytes_;
-    }
-
-    // The value stored for memory pixel (x, y), in the form Paint_SetPixel stores.
-    uint16_t at(uint32_t x, uint32_t y) const
-    {
-        const uint8_t *row = bytes_.data() + y * Paint.WidthByte;
-        switch (Paint.Scale) {
-        case 2: return (row[x / 8] >> (7 - x % 8)) & 1;
-        case 4: return (row[x / 4] >> (6 - 2 * (x % 4))) & 3;
-        case 16: return x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4;
-        default: return static_cast<uint16_t>(row[2 * x] << 8 | row[2 * x + 1]);
-        }
-    }
-    uint16_t at_before(uint32_t x, uint32_t y)
-    {
-        std::swap(bytes_, before_);
-        const uint16_t v = at(x, y);
-        std::swap(bytes_, before_);
-        return v;
-    }
-    static uint16_t stored_form(uint16_t v)
-    {
-        switch (Paint.Scale) {
-        case 2: return v != 0;
-        case 4: return v & 3;
-        case 16: return v & 0x0F;
-        default: return v;
-        }
-    }
-    bool guard_intact() const
-    {
-        for (size_t i = bytes_.size() - kGuard; i < bytes_.size(); i++)
-            if (bytes_[i] != 0x5C)
-                return false;
-        return true;
-    }
-    bool unchanged() const { return bytes_ == before_; }
-    const uint8_t *data() const { return bytes_.data(); }
-    uint8_t *data() { return bytes_.data(); }
-    size_t size() const { return bytes_.size() - kGuard; }
-
-private:
-    Bytes bytes_, before_;
-};
-
 // Checks every pixel of a ROTATE_0 canvas: inside the picture drawn at
 // (xs, ys) the decoded value, outside it what was there before.
 inline void expect_drawn(Canvas &c, Kind k, const Pic &p, uint16_t xs = 0, uint16_t ys = 0, bool white_first = false)
@@ -244,7 +180,7 @@ inline void expect_drawn(Canvas &c, Kind k, const Pic &p, uint16_t xs = 0, uint1
     for (uint32_t y = 0; y < Paint.HeightMemory && wrong < 5; y++)
         for (uint32_t x = 0; x < Paint.WidthMemory && wrong < 5; x++) {
             const uint16_t px = static_cast<uint16_t>(x - xs), py = static_cast<uint16_t>(y - ys);
-            const uint16_t want = px < p.w && py < p.h ? Canvas::stored_form(decoded(k, p, px, py, white_first))
+            const uint16_t want = px < p.w && py < p.h ? c.stored_form(decoded(k, p, px, py, white_first))
                                                        : c.at_before(x, y);
             if (c.at(x, y) != want) {
                 ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << c.at(x, y) << ", expected " << want;

@@ -68,7 +68,7 @@ TEST_F(MonoTest, FillsTheDemoImageRotatedHalfATurn)
     int wrong = 0;
     for (uint32_t y = 0; y < 128; y++)
         for (uint32_t x = 0; x < 128; x++)
-            wrong += c.at(127 - x, 127 - y) != Canvas::stored_form(decoded(Kind::Mono, p, x, y));
+            wrong += c.at(127 - x, 127 - y) != c.stored_form(decoded(Kind::Mono, p, x, y));
     EXPECT_EQ(wrong, 0);
     // The picture's top-left pixel is the last bit of the image.
     EXPECT_EQ(c.data()[2047] & 1, p.rows[0] >> 7);
@@ -102,7 +102,7 @@ TEST_F(MonoTest, PictureLargerThanTheImageIsClipped)
         for (uint32_t y = 0; y < Paint.Height; y++)
             for (uint32_t x = 0; x < Paint.Width; x++) {
                 const uint32_t mx = rotate == ROTATE_0 ? x : 15 - y, my = rotate == ROTATE_0 ? y : x;
-                wrong += c.at(mx, my) != Canvas::stored_form(decoded(Kind::Mono, p, x, y));
+                wrong += c.at(mx, my) != c.stored_form(decoded(Kind::Mono, p, x, y));
             }
         EXPECT_EQ(wrong, 0);
         EXPECT_TRUE(c.guard_intact());
@@ -151,7 +151,7 @@ TEST_F(MonoTest, ReadsThePixelDataFromTheOffsetInTheHeader)
     const Pic p = pattern(5, 3, 1, 11);
     const std::string path = dir.file("gap.bmp");
     write_pic(path, p);
-    Bytes b = read_file(path);
+    Bytes b = read_file<Bytes>(path);
     b.insert(b.begin() + 62, {1, 2, 3, 4, 5, 6});
     write_file(path, b);
     patch(path, 10, 68, 4);

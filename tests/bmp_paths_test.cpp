@@ -143,7 +143,7 @@ protected:
         write_pic(path, p, palette);
         set_fill(path, p, 0x5A);
         if (cut_rows_of_16ths > 0) {
-            const size_t offset = read_file(path)[10];
+            const size_t offset = read_file<Bytes>(path)[10];
             truncate_to(path, offset + file_row_bytes(p.w, p.bits) * cut_rows_of_16ths / 16);
         }
         return path;

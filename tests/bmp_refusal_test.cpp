@@ -111,8 +111,8 @@ TEST_F(RefusalTest, FileWithoutPixelDataIsRefusedAfterItsLines)
 {
     for (const auto &r : kReaders) {
         const std::string path = dir.file("none.bmp");
-        const size_t offset = read_file(valid(r, "none.bmp"))[10];
-        const size_t size = read_file(path).size();
+        const size_t offset = read_file<Bytes>(valid(r, "none.bmp"))[10];
+        const size_t size = read_file<Bytes>(path).size();
         const struct {
             const char *what;
             size_t size;

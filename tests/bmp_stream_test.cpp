@@ -185,7 +185,7 @@ protected:
     {
         const std::string path = dir.file("src.bmp");
         write_pic(path, p);
-        Bytes b = read_file(path);
+        Bytes b = read_file<Bytes>(path);
         const uint32_t offset = b[10];
         b.insert(b.begin() + offset, gap, 0xEE);
         b[10] = static_cast<uint8_t>(offset + gap);

@@ -33,7 +33,7 @@ TEST_F(WriterTest, WritesAOneBitFileBottomUpWithBlackAndWhite)
         0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0,                                     // black, white
         0x50, 0, 0, 0, 0xA8, 0, 0, 0,                                        // bottom row first
     };
-    EXPECT_EQ(read_file(dir.file("a.bmp")), want);
+    EXPECT_EQ(read_file<Bytes>(dir.file("a.bmp")), want);
 }
 
 TEST_F(WriterTest, PaletteAndRowSizesFollowTheDepth)
@@ -45,7 +45,7 @@ TEST_F(WriterTest, PaletteAndRowSizesFollowTheDepth)
     for (const auto &cs : cases) {
         SCOPED_TRACE(cs.bits);
         write_pic(dir.file("d.bmp"), pattern(5, 3, cs.bits));
-        const Bytes b = read_file(dir.file("d.bmp"));
+        const Bytes b = read_file<Bytes>(dir.file("d.bmp"));
         ASSERT_EQ(b.size(), cs.offset + 3 * cs.row_bytes);
         EXPECT_EQ(b[10], cs.offset);
         EXPECT_EQ(b[28], cs.bits);
@@ -89,7 +89,7 @@ TEST_F(WriterTest, FrameReadsBackIntoTheSameBytes)
 {
     const Pic frame = pattern(128, 128, 1, 42);
     ASSERT_EQ(BMP_WriteFrame128(dir.file("1.bmp").c_str(), frame.rows.data()), 0);
-    EXPECT_EQ(read_file(dir.file("1.bmp")).size(), 2110u);
+    EXPECT_EQ(read_file<Bytes>(dir.file("1.bmp")).size(), 2110u);
     Canvas c(128, 128, 2, 0x00);
     EXPECT_EQ(run(GUI_ReadBmp, dir.file("1.bmp")).out, "pixel = 128 * 128\r\n");
     EXPECT_TRUE(std::equal(frame.rows.begin(), frame.rows.end(), c.data()));
@@ -140,7 +140,7 @@ TEST_F(WriterTest, ReplacesAnOldFileWithTheUsualMode)
     frame[0] = 0x80;
     ASSERT_EQ(BMP_WriteFrame128(path.c_str(), frame), 0);
     umask(old_mask);
-    const Bytes b = read_file(path);
+    const Bytes b = read_file<Bytes>(path);
     ASSERT_EQ(b.size(), 2110u);
     EXPECT_EQ(b[62 + 127 * 16], 0x80); // the top row is the last in the file
     struct stat st;

@@ -9,7 +9,7 @@ if(NOT FUSE3_FOUND)
 endif()
 
 add_library(ostrel_fakes STATIC ${CMAKE_CURRENT_LIST_DIR}/fakes/fake_sys.cpp ${CMAKE_CURRENT_LIST_DIR}/fakes/virtual_sleep.cpp)
-target_include_directories(ostrel_fakes PUBLIC ${CMAKE_CURRENT_LIST_DIR}/fakes)
+target_include_directories(ostrel_fakes PUBLIC ${CMAKE_CURRENT_LIST_DIR}/fakes ${CMAKE_CURRENT_LIST_DIR}/support)
 target_link_libraries(ostrel_fakes PUBLIC PkgConfig::FUSE3 GTest::gtest Threads::Threads PRIVATE ostrel_warnings)
 
 function(ostrel_linux_test name)

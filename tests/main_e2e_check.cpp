@@ -87,11 +87,6 @@ sim::Glass frame_glass(const std::string &dir, int n)
     return g;
 }
 
-bool ends_with(const std::string &s, const std::string &tail)
-{
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 } // namespace
 
 TEST_F(MainTest, ArgumentsDecideTheDemoOrTheRefusal)
@@ -172,10 +167,10 @@ TEST_F(MainTest, MissingPictureEndsWithTheReadersRefusalAndThePanelKeepsPage4)
     const std::string snapshot = dir + "/glass.pbm", trace = dir + "/trace";
     const ProcessResult r = run({"ostrel"}, {{"OSTREL_SIM_SNAPSHOT", snapshot}, {"OSTREL_SIM_TRACE", trace}}, dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(ends_with(r.out, "Drawing:page 4\r\npixel = 128 * 128\r\nDrawing:page 5\r\n")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("Drawing:page 4\r\npixel = 128 * 128\r\nDrawing:page 5\r\n")) << r.out;
     EXPECT_NE(r.err.find("./pic/ostrel_2.bmp"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_TRUE(ends_with(read_file(trace), std::string("delay 2000\n") + kReleased)) << "the hardware was not released";
+    EXPECT_TRUE(read_file(trace).ends_with(std::string("delay 2000\n") + kReleased)) << "the hardware was not released";
     sim::Glass g;
     ASSERT_TRUE(sim::read_pbm(snapshot, g));
     EXPECT_EQ(g.lit, expected_page(4, root).lit);
@@ -188,7 +183,7 @@ TEST_F(MainTest, EmptyFrameDirectoryEndsAtFrame1AndThePanelIsNeverUpdated)
     const std::string frames = dir + "/shown", trace = dir + "/trace";
     const ProcessResult r = run({"ostrelbadapple"}, {{"OSTREL_SIM_FRAMES", frames}, {"OSTREL_SIM_TRACE", trace}}, dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(ends_with(read_file(trace), std::string("delay 500\n") + kReleased)) << "the hardware was not released";
+    EXPECT_TRUE(read_file(trace).ends_with(std::string("delay 500\n") + kReleased)) << "the hardware was not released";
     EXPECT_EQ(r.out, std::string("ostrelbadapple OLED Moudule\r\n") + kStartLines +
                          "Drawing: 1.bmp\r\n./frame128/1.bmp\r\n");
     EXPECT_NE(r.err.find("./frame128/1.bmp"), std::string::npos) << r.err;
@@ -226,9 +221,9 @@ TEST_F(MainTest, StopSignalWhileAPictureReadWaitsEndsTheDemo)
             EXPECT_TRUE(waiting);
             EXPECT_EQ(queued, 0);
             EXPECT_EQ(r.status, 0) << r.err;
-            EXPECT_TRUE(ends_with(r.out, std::string("Drawing:page 4\r\n") + kHandler)) << r.out;
+            EXPECT_TRUE(r.out.ends_with(std::string("Drawing:page 4\r\n") + kHandler)) << r.out;
             EXPECT_EQ(r.err, "");
-            EXPECT_TRUE(ends_with(read_file(trace), kReleased));
+            EXPECT_TRUE(read_file(trace).ends_with(kReleased));
         }
 }
 
@@ -256,8 +251,8 @@ TEST_F(MainTest, InterruptWhileStandardOutputWaitsLosesNoOutput)
     EXPECT_TRUE(taken);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(ends_with(read_file(trace), kReleased));
-    ASSERT_TRUE(ends_with(text, kHandler)) << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+    EXPECT_TRUE(read_file(trace).ends_with(kReleased));
+    ASSERT_TRUE(text.ends_with(kHandler)) << text.substr(text.size() > 300 ? text.size() - 300 : 0);
     // Every line up to the stop, in order: a prefix of the playback's output
     // that ends where the demo looks for a stop, after a frame's lines.
     std::string played = std::string("ostrelbadapple OLED Moudule\r\n") + kStartLines;
@@ -266,7 +261,7 @@ TEST_F(MainTest, InterruptWhileStandardOutputWaitsLosesNoOutput)
                   ".bmp\r\npixel = 128 * 128\r\n";
     const std::string before_stop = text.substr(0, text.size() - strlen(kHandler));
     EXPECT_EQ(played.compare(0, before_stop.size(), before_stop), 0) << "output garbled";
-    EXPECT_TRUE(ends_with(before_stop, "pixel = 128 * 128\r\n")) << "output lost: ..." << before_stop.substr(before_stop.size() - 100);
+    EXPECT_TRUE(before_stop.ends_with("pixel = 128 * 128\r\n")) << "output lost: ..." << before_stop.substr(before_stop.size() - 100);
 }
 
 // Standard output that cannot be written (a full disk, a reader that went
@@ -306,7 +301,7 @@ TEST_F(MainTest, StandardOutputThatCannotBeWrittenEndsWithStatus1AndReleasesTheH
         const ProcessResult r = finish_process(p, 120);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, std::string("main: cannot write standard output: ") + c.reason + "\n");
-        EXPECT_TRUE(ends_with(read_file(trace), kReleased));
+        EXPECT_TRUE(read_file(trace).ends_with(kReleased));
     }
 }
 
@@ -325,7 +320,7 @@ TEST_F(MainTest, PlaybackReadsEveryFrameByItsFullNumberAndWrapsTo1)
         const std::string lines = std::string("Drawing: ") + n + ".bmp\r\n./frame128/" + n + ".bmp\r\npixel = 128 * 128\r\n";
         EXPECT_NE(r.out.find(lines), std::string::npos) << n;
     }
-    EXPECT_TRUE(ends_with(r.out, "Drawing: 13148.bmp\r\n./frame128/13148.bmp\r\npixel = 128 * 128\r\n"
+    EXPECT_TRUE(r.out.ends_with("Drawing: 13148.bmp\r\n./frame128/13148.bmp\r\npixel = 128 * 128\r\n"
                                  "Drawing: 1.bmp\r\n./frame128/1.bmp\r\npixel = 128 * 128\r\n" +
                                  std::string(kHandler)))
         << r.out.substr(r.out.size() - 300);
@@ -400,8 +395,8 @@ TEST_F(MainTest, InterruptAtAnyMomentReleasesThePinsAndEndsWithStatus0)
         const std::string trace = scratch_dir("trace") + "/trace";
         const ProcessResult r = run({c.demo}, {{"OSTREL_SIM_SIGINT_AT", c.at}, {"OSTREL_SIM_TRACE", trace}});
         EXPECT_EQ(r.status, 0) << c.moment;
-        EXPECT_TRUE(ends_with(r.out, kHandler)) << c.moment << ": " << r.out;
-        EXPECT_TRUE(ends_with(read_file(trace), kReleased)) << c.moment;
+        EXPECT_TRUE(r.out.ends_with(kHandler)) << c.moment << ": " << r.out;
+        EXPECT_TRUE(read_file(trace).ends_with(kReleased)) << c.moment;
     }
 }
 
@@ -440,7 +435,7 @@ TEST_F(MainTest, StopSignalsSentAtRandomTimesDuringPlayback)
         const ProcessResult r = finish_process(p, 120);
         ASSERT_TRUE(started) << "the playback did not start";
         EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(ends_with(r.out, kHandler));
-        EXPECT_TRUE(ends_with(read_file(trace), kReleased));
+        EXPECT_TRUE(r.out.ends_with(kHandler));
+        EXPECT_TRUE(read_file(trace).ends_with(kReleased));
     }
 }

@@ -50,7 +50,7 @@ TEST_F(OledDriverTest, InitResetsThenSendsTheSequenceAndSwitchesOnAfter200ms)
     const std::vector<std::string> reset(trace.begin(), trace.begin() + 6);
     EXPECT_EQ(reset, (std::vector<std::string>{"write 27 1", "delay 100", "write 27 0", "delay 100", "write 27 1",
                                                "delay 100"}));
-    const Writes sent = i2c_writes(trace);
+    const Writes sent = payloads(take_writes());
     Writes expected;
     for (uint8_t c : {0xAE, 0x00, 0x10, 0xBF, 0xDC, 0x00, 0x81, 0x00, 0x21, 0xA0, 0xC0, 0xA4, 0xA6, 0xA8, 0x7F,
                       0xD3, 0x00, 0xD5, 0x41, 0xD9, 0x22, 0xDB, 0x35, 0xAD, 0x8A, 0xAF})
@@ -68,20 +68,20 @@ TEST_F(OledDriverTest, InitResetsThenSendsTheSequenceAndSwitchesOnAfter200ms)
 TEST_F(OledDriverTest, AllZeroImageSendsExactlyTheClearTraffic)
 {
     OLED_Ostrel_Init();
-    take_trace();
+    take_writes();
     OLED_Ostrel_Clear();
-    const Writes clear = i2c_writes(take_trace());
+    const Writes clear = payloads(take_writes());
     EXPECT_EQ(clear.size(), 2305u);
     EXPECT_EQ(clear, expected_frame([](int, int) -> uint8_t { return 0; }));
     std::array<uint8_t, 2048> image{};
     OLED_Ostrel_Display(image.data());
-    EXPECT_EQ(i2c_writes(take_trace()), clear);
+    EXPECT_EQ(payloads(take_writes()), clear);
 }
 
 TEST_F(OledDriverTest, FrameBytesAreBitReversedAndRowsGoToColumns127DownTo0)
 {
     OLED_Ostrel_Init();
-    take_trace();
+    take_writes();
     std::array<uint8_t, 2048> image{};
     for (size_t k = 0; k < image.size(); k++)
         image[k] = static_cast<uint8_t>(k * 37 + 11);
@@ -90,7 +90,7 @@ TEST_F(OledDriverTest, FrameBytesAreBitReversedAndRowsGoToColumns127DownTo0)
     image[2] = 0x0F;
     image[3] = 0x12;
     OLED_Ostrel_Display(image.data());
-    const Writes sent = i2c_writes(take_trace());
+    const Writes sent = payloads(take_writes());
     auto rev = [](uint8_t b) {
         uint8_t r = 0;
         for (int i = 0; i < 8; i++)
@@ -127,9 +127,9 @@ TEST_F(OledDriverTest, NoPanelOnTheBusGoesUnnoticed)
     std::array<uint8_t, 2048> image{};
     OLED_Ostrel_Display(image.data());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "bcm2835 init success !!! \r\nUSE_IIC\r\n");
-    const auto trace = take_trace();
-    EXPECT_EQ(i2c_writes(trace).size(), 26u + 2305u);
-    EXPECT_EQ(trace.back(), "i2c-write 40 00 nack");
+    const auto writes = take_writes();
+    EXPECT_EQ(writes.size(), 26u + 2305u);
+    EXPECT_EQ(writes.back(), (sim::I2cWrite{0x3C, {0x40, 0x00}, false}));
 }
 
 // What was drawn with ROTATE_180 shows upright: logical (X, Y) at screen (X, Y).

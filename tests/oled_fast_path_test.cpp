@@ -80,6 +80,7 @@ protected:
         testing::internal::GetCapturedStdout();
         OLED_Ostrel_Init();
         take_trace();
+        take_writes();
     }
 
     // The writes since the last look, checked for what no driver may rely
@@ -91,7 +92,7 @@ protected:
             EXPECT_NE(line, "sh1107: data past column 127 dropped");
             EXPECT_EQ(line.find("sh1107-unknown"), std::string::npos) << line;
         }
-        return i2c_writes(trace);
+        return payloads(take_writes());
     }
 
     void expect_glass(const Image &image, const std::string &what)
@@ -274,7 +275,7 @@ TEST_F(FastPathTest, RefusedWriteEndsTheFrameAndTheNextDeltaRepairsIt)
         EXPECT_EQ(OLED_Ostrel_Display_Burst(first.data()), 1) << refused;
         const auto trace = take_trace();
         EXPECT_EQ(trace.size(), static_cast<size_t>(refused)) << "nothing sent after the refused write";
-        EXPECT_EQ(trace.back().substr(trace.back().size() - 5), " nack");
+        EXPECT_FALSE(take_writes().back().ack);
         EXPECT_EQ(OLED_Ostrel_Display_Delta(second.data()), 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "the panel does not answer at 0x3C: check its wiring and its I2C setting\n");
@@ -312,7 +313,7 @@ TEST_F(FastPathTest, NoPanelAtAllIsReportedOnceAndEveryCallFails)
     Image image{};
     image[100] = 0x5A;
     EXPECT_EQ(OLED_Ostrel_Display_Burst(image.data()), 1);
-    EXPECT_EQ(i2c_writes(take_trace()).size(), 1u);
+    EXPECT_EQ(take_writes().size(), 1u);
     EXPECT_EQ(OLED_Ostrel_Display_Delta(image.data()), 1);
     EXPECT_EQ(OLED_Ostrel_SetContrast(0x10), 1);
     EXPECT_EQ(OLED_Ostrel_Power(1), 1);

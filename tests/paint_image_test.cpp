@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
+
+#include "canvas.h"
 
 namespace {
 
@@ -35,37 +38,35 @@ void PrintTo(const Bit &b, std::ostream *os)
 
 class PaintImageTest : public ::testing::Test {
 protected:
-    // A bound image of w x h at scale 2, filled with fill, with a guard band
-    // behind it that nothing may touch.
-    void make(uint16_t w, uint16_t h, uint16_t rotate, uint8_t fill = 0x00)
+    // A bound image of w x h at the scale, made with the rotation.
+    void make(uint16_t w, uint16_t h, uint16_t rotate, uint8_t scale = 2)
     {
-        const size_t bytes = static_cast<size_t>((w + 7) / 8) * h;
-        mem.assign(bytes + kGuard, 0xA5);
-        std::fill(mem.begin(), mem.begin() + static_cast<std::ptrdiff_t>(bytes), fill);
-        Paint_NewImage(mem.data(), w, h, rotate, BLACK);
+        canvas.reset();
+        canvas.emplace(w, h, scale, 0x00, rotate);
     }
-    void rebind(size_t bytes)
+    uint8_t *mem() { return canvas->data(); }
+    // The image's bytes, after a check that nothing behind it was touched.
+    std::vector<uint8_t> image()
     {
-        mem.assign(bytes + kGuard, 0xA5);
-        std::fill(mem.begin(), mem.begin() + static_cast<std::ptrdiff_t>(bytes), 0);
-        Paint_SelectImage(mem.data());
+        EXPECT_TRUE(canvas->guard_intact()) << "written past the image";
+        return {canvas->data(), canvas->data() + canvas->size()};
     }
     std::vector<Bit> set_one(uint16_t x, uint16_t y, uint16_t color)
     {
-        const auto before = mem;
+        const auto before = image();
         Paint_SetPixel(x, y, color);
-        return changed(before, mem);
+        return changed(before, image());
     }
 
-    static constexpr size_t kGuard = 64;
-    std::vector<uint8_t> mem;
+    std::optional<Canvas> canvas;
 };
 
 } // namespace
 
 TEST_F(PaintImageTest, NewImageSetsEveryFieldAndLeavesTheMemory)
 {
-    make(128, 128, ROTATE_180, 0x5C);
+    std::vector<uint8_t> mem(2048, 0x5C);
+    Paint_NewImage(mem.data(), 128, 128, ROTATE_180, BLACK);
     EXPECT_EQ(Paint.Image, mem.data());
     EXPECT_EQ(Paint.Width, 128);
     EXPECT_EQ(Paint.Height, 128);
@@ -88,7 +89,7 @@ TEST_F(PaintImageTest, BytesPerRowAndSwappedSizes)
     for (const Case &c : {Case{100, 10, 0, 100, 10, 13}, Case{96, 10, 0, 96, 10, 12}, Case{1, 1, 0, 1, 1, 1},
                           Case{200, 100, 90, 100, 200, 25}, Case{200, 100, 270, 100, 200, 25},
                           Case{200, 100, 180, 200, 100, 25}, Case{200, 100, 45, 100, 200, 25}}) {
-        make(c.w, c.h, c.rotate);
+        Paint_NewImage(nullptr, c.w, c.h, c.rotate, BLACK);
         EXPECT_EQ(Paint.Width, c.width) << c.w << "x" << c.h << " rotate " << c.rotate;
         EXPECT_EQ(Paint.Height, c.height);
         EXPECT_EQ(Paint.WidthByte, c.width_byte);
@@ -176,27 +177,23 @@ TEST_F(PaintImageTest, ScalesChangeBytesPerRowButNotRows)
 
 TEST_F(PaintImageTest, DeeperScalesStoreTheirLevels)
 {
-    make(128, 128, ROTATE_0);
-    Paint_SetScale(4);
-    rebind(32 * 128);
-    mem[1] = 0xFF;
+    make(128, 128, ROTATE_0, 4);
+    mem()[1] = 0xFF;
     EXPECT_EQ(set_one(5, 0, 0x0006), (std::vector<Bit>{{1, 0xFF ^ ((0xFF & 0xCF) | 0x20)}}));
-    EXPECT_EQ(mem[1], (0xFF & 0xCF) | 0x20);
+    EXPECT_EQ(mem()[1], (0xFF & 0xCF) | 0x20);
 
-    Paint_SetScale(16);
-    rebind(64 * 128);
-    mem[1] = 0x70;
+    make(128, 128, ROTATE_0, 16);
+    mem()[1] = 0x70;
     Paint_SetPixel(3, 0, 0x001A);
-    EXPECT_EQ(mem[1], 0x7A);
+    EXPECT_EQ(mem()[1], 0x7A);
 
-    Paint_SetScale(65);
-    rebind(256 * 128);
+    make(128, 128, ROTATE_0, 65);
     Paint_SetPixel(1, 0, 0xBEEF);
     Paint_SetPixel(0, 1, 0x1234);
-    EXPECT_EQ(mem[2], 0xBE);
-    EXPECT_EQ(mem[3], 0xEF);
-    EXPECT_EQ(mem[256], 0x12);
-    EXPECT_EQ(mem[257], 0x34);
+    EXPECT_EQ(mem()[2], 0xBE);
+    EXPECT_EQ(mem()[3], 0xEF);
+    EXPECT_EQ(mem()[256], 0x12);
+    EXPECT_EQ(mem()[257], 0x34);
 }
 
 TEST_F(PaintImageTest, ClearFillsExactlyTheImageAtEveryScale)
@@ -210,15 +207,13 @@ TEST_F(PaintImageTest, ClearFillsExactlyTheImageAtEveryScale)
     for (const Case &c : {Case{2, WHITE, 2048, 0xFF, 0xFF}, Case{2, 0x0100, 2048, 0x00, 0x00},
                           Case{4, 0x0002, 4096, 0x02, 0x02}, Case{16, 0x0005, 8192, 0x55, 0x55},
                           Case{65, 0xBEEF, 32768, 0xBE, 0xEF}}) {
-        make(128, 128, ROTATE_90);
+        make(128, 128, ROTATE_90, c.scale);
         Paint_SetMirroring(MIRROR_ORIGIN);
-        Paint_SetScale(c.scale);
-        rebind(c.bytes);
+        ASSERT_EQ(canvas->size(), c.bytes) << "scale " << int(c.scale);
         Paint_Clear(c.color);
+        const std::vector<uint8_t> cleared = image();
         for (size_t i = 0; i < c.bytes; i++)
-            ASSERT_EQ(mem[i], i % 2 ? c.odd : c.even) << "scale " << int(c.scale) << " byte " << i;
-        for (size_t i = c.bytes; i < mem.size(); i++)
-            ASSERT_EQ(mem[i], 0xA5) << "scale " << int(c.scale) << " wrote past the image at " << i;
+            ASSERT_EQ(cleared[i], i % 2 ? c.odd : c.even) << "scale " << int(c.scale) << " byte " << i;
     }
 }
 
@@ -226,15 +221,13 @@ TEST_F(PaintImageTest, ClearWindowsIsHalfOpen)
 {
     make(128, 128, ROTATE_0);
     Paint_ClearWindows(2, 3, 5, 4, WHITE);
-    std::vector<uint8_t> expected(mem);
-    std::fill(expected.begin(), expected.begin() + 2048, 0);
+    std::vector<uint8_t> expected(2048, 0);
     expected[3 * 16] = 0x38; // x 2, 3, 4 of row 3
-    EXPECT_EQ(mem, expected);
-    const auto before = mem;
+    EXPECT_EQ(image(), expected);
     Paint_ClearWindows(5, 3, 5, 9, WHITE);
     Paint_ClearWindows(2, 4, 9, 4, WHITE);
     Paint_ClearWindows(2, 5, 9, 4, WHITE);
-    EXPECT_EQ(mem, before);
+    EXPECT_EQ(image(), expected);
 }
 
 TEST_F(PaintImageTest, BitmapCopiesAreByteExact)
@@ -244,13 +237,11 @@ TEST_F(PaintImageTest, BitmapCopiesAreByteExact)
     for (size_t i = 0; i < source.size(); i++)
         source[i] = static_cast<uint8_t>(i + 1);
     Paint_DrawBitMap(source.data());
-    EXPECT_EQ(std::vector<uint8_t>(mem.begin(), mem.begin() + 8), std::vector<uint8_t>(source.begin(), source.begin() + 8));
+    EXPECT_EQ(image(), std::vector<uint8_t>(source.begin(), source.begin() + 8));
     Paint_DrawBitMap_Block(source.data(), 2);
-    EXPECT_EQ(std::vector<uint8_t>(mem.begin(), mem.begin() + 8), std::vector<uint8_t>(source.begin() + 8, source.begin() + 16));
-    const auto before = mem;
+    EXPECT_EQ(image(), std::vector<uint8_t>(source.begin() + 8, source.begin() + 16));
     Paint_DrawBitMap_Block(source.data(), 0); // would begin before the buffer
-    EXPECT_EQ(mem, before);
-    EXPECT_EQ(mem[8], 0xA5);
+    EXPECT_EQ(image(), std::vector<uint8_t>(source.begin() + 8, source.begin() + 16));
 }
 
 TEST_F(PaintImageTest, NullImageIsNeverWritten)

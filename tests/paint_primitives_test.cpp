@@ -196,8 +196,8 @@ TEST(PaintLine, DottedOppositeColourIsBlackOrWhite)
     Paint_DrawLine(2, 2, 7, 2, BLACK, DOT_PIXEL_1X1, LINE_STYLE_DOTTED);
     std::vector<uint16_t> row0, row1;
     for (int x = 0; x < 8; x++) {
-        row0.push_back(c.colour(x, 0));
-        row1.push_back(c.colour(x, 1));
+        row0.push_back(c.at(x, 0));
+        row1.push_back(c.at(x, 1));
     }
     EXPECT_EQ(row0, (std::vector<uint16_t>{0x0F0F, 0x1234, 0x1234, 0x0000, 0x1234, 0x1234, 0x0000, 0x0F0F}));
     EXPECT_EQ(row1, (std::vector<uint16_t>{0x0F0F, 0x0000, 0x0000, 0xFFFF, 0x0000, 0x0000, 0xFFFF, 0x0F0F}));
@@ -296,24 +296,24 @@ TEST(PaintCircle, SmallCirclesOutlinedAndFilled)
         DRAW_FILL fill;
         DOT_PIXEL width;
         Pixels offsets;
+        size_t count; // of the pixels lit, stated apart from the set
     };
     const std::vector<Row> rows = {
-        {0, DRAW_FILL_EMPTY, DOT_PIXEL_1X1, kRing0},
-        {1, DRAW_FILL_EMPTY, DOT_PIXEL_1X1, kRing1},
-        {2, DRAW_FILL_EMPTY, DOT_PIXEL_1X1, kRing2},
-        {1, DRAW_FILL_FULL, DOT_PIXEL_1X1, kDisc1},
-        {2, DRAW_FILL_FULL, DOT_PIXEL_1X1, disc2()},
-        {2, DRAW_FILL_FULL, DOT_PIXEL_3X3, disc2()}, // the width plays no part in a disc
-        {0, DRAW_FILL_EMPTY, DOT_PIXEL_2X2, block(-1, -1, 1, 1)},
+        {0, DRAW_FILL_EMPTY, DOT_PIXEL_1X1, kRing0, 1},
+        {1, DRAW_FILL_EMPTY, DOT_PIXEL_1X1, kRing1, 4},
+        {2, DRAW_FILL_EMPTY, DOT_PIXEL_1X1, kRing2, 12},
+        {1, DRAW_FILL_FULL, DOT_PIXEL_1X1, kDisc1, 5},
+        {2, DRAW_FILL_FULL, DOT_PIXEL_1X1, disc2(), 21},
+        {2, DRAW_FILL_FULL, DOT_PIXEL_3X3, disc2(), 21}, // the width plays no part in a disc
+        {0, DRAW_FILL_EMPTY, DOT_PIXEL_2X2, block(-1, -1, 1, 1), 9},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(testing::Message() << "radius " << r.radius << " fill " << r.fill << " width " << r.width);
         Canvas c(64, 64);
         Paint_DrawCircle(20, 20, r.radius, WHITE, r.width, r.fill);
         EXPECT_EQ(c.lit(), shifted(r.offsets, 19, 19));
+        EXPECT_EQ(c.lit().size(), r.count);
     }
-    EXPECT_EQ(kRing2.size(), 12u);
-    EXPECT_EQ(disc2().size(), 21u);
 }
 
 TEST(PaintCircle, LargerOutlineIsASymmetricRing)
@@ -368,7 +368,7 @@ TEST_F(PaintPrimitivesOnPanel, ShapesAppearWhereTheyWereDrawn)
 {
     Canvas image = panel_image();
     Paint_DrawPoint(20, 10, WHITE, DOT_PIXEL_1X1, DOT_FILL_AROUND);
-    EXPECT_EQ(image.bytes[118 * 16 + 13], 0x08);
+    EXPECT_EQ(image.data()[118 * 16 + 13], 0x08);
     EXPECT_EQ(lit(show(image)), (Pixels{{19, 9}}));
 
     Paint_DrawRectangle(90, 30, 110, 50, WHITE, DOT_PIXEL_1X1, DRAW_FILL_FULL);

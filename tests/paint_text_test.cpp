@@ -335,8 +335,8 @@ TEST(PaintText, InkBackgroundAndTransparency)
         Canvas c(32, 4, 65);
         Paint_Clear(kUntouched);
         ops.at(r.op)(r.fg, r.bg);
-        EXPECT_EQ(c.colour(0, 0), r.ink);
-        EXPECT_EQ(c.colour(1, 0), r.background);
+        EXPECT_EQ(c.at(0, 0), r.ink);
+        EXPECT_EQ(c.at(1, 0), r.background);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using sim::Glass;
@@ -114,6 +115,20 @@ TEST(Sh1107Test, PageAddressingDropsDataPastColumn127UntilAColumnIsSet)
     EXPECT_EQ(chip.registers().column, 0x11);
 }
 
+TEST(Sh1107Test, ADropIsSaidForTheWriteEvenWhenItsLastByteLands)
+{
+    Sh1107 chip;
+    // Column 127; a pair lands there, the next is dropped, a new column
+    // address lets the last byte land at 127 again.
+    send(chip, {0x80, 0x0F, 0x80, 0x17, 0xC0, 1, 0xC0, 2, 0x80, 0x0F, 0x00, 0x17});
+    EXPECT_TRUE(chip.take_data_dropped());
+    send(chip, {0x80, 0x0F, 0x80, 0x17, 0xC0, 1, 0xC0, 2, 0x80, 0x0F, 0x80, 0x17, 0x40, 3});
+    EXPECT_TRUE(chip.take_data_dropped());
+    EXPECT_EQ(chip.ram(0, 127), 3);
+    send(chip, {0x80, 0x0F, 0x40, 4});
+    EXPECT_FALSE(chip.take_data_dropped());
+}
+
 TEST(Sh1107Test, VerticalAddressingWrapsThePageAndKeepsTheColumn)
 {
     Sh1107 chip;
@@ -211,4 +226,101 @@ TEST(Sh1107Test, GlassStates)
     EXPECT_EQ(lit_count(one_pixel(10, 20, {0xA8, 0x0F, 0xA7})), 16 * 128);
     EXPECT_EQ(lit_count(one_pixel(10, 20, {0xA8, 0x0F, 0xDC, 10})), 1);
     EXPECT_EQ(one_pixel(10, 20, {0x81, 0x00}).contrast, 0x00);
+}
+
+namespace {
+
+// The glass pixel by pixel, as the datasheet's mapping reads: screen x is
+// segment 127 - x, re-mapped or not to a RAM row; screen y a common line,
+// scanned either way, shifted by the offset and reading the column the start
+// line gives.
+Glass glass_pixel_by_pixel(const Sh1107 &chip)
+{
+    const Sh1107::Registers &r = chip.registers();
+    Glass g;
+    g.contrast = r.contrast;
+    if (!r.display_on)
+        return g;
+    for (int y = 0; y < Glass::kSize; y++) {
+        const int com = r.com_reversed ? 127 - y : y;
+        const int line = (com - r.offset + 128) % 128;
+        if (line > r.multiplex)
+            continue;
+        const int column = (r.start_line + line) % 128;
+        for (int x = 0; x < Glass::kSize; x++) {
+            const int segment = 127 - x;
+            const int row = r.segment_remap ? 127 - segment : segment;
+            const bool on = r.entire_on || (((chip.ram(row / 8, column) >> (row % 8)) & 1) != 0) != r.reverse;
+            g.lit[static_cast<size_t>(y * Glass::kSize + x)] = on ? 1 : 0;
+        }
+    }
+    return g;
+}
+
+void fill_ram(Sh1107 &chip, uint32_t seed)
+{
+    for (int p = 0; p < Sh1107::kPages; p++)
+        for (int c = 0; c < Sh1107::kColumns; c++) {
+            seed = seed * 1103515245u + 12345u;
+            chip.set_ram(p, c, static_cast<uint8_t>(seed >> 16));
+        }
+}
+
+} // namespace
+
+TEST(Sh1107Test, GlassOfAnyPictureUnderEveryMappingIsThePixelByPixelOne)
+{
+    const Bytes settings[] = {
+        {},           {0xA1},       {0xC8},       {0xA1, 0xC8}, {0xDC, 37},         {0xD3, 90},
+        {0xA8, 0x3F}, {0xA8, 0x3F, 0xD3, 100, 0xDC, 5}, {0xA7},  {0xA5},  {0xA7, 0xA1, 0xC8},
+        {0x81, 0x10}, {0xAE},
+    };
+    for (const Bytes &cmds : settings) {
+        Sh1107 chip;
+        fill_ram(chip, static_cast<uint32_t>(cmds.size() * 7 + 1));
+        commands(chip, {0xAF});
+        commands(chip, cmds);
+        EXPECT_TRUE(chip.glass() == glass_pixel_by_pixel(chip)) << "after " << testing::PrintToString(cmds);
+    }
+}
+
+// The glass is worked out again only after a change: each kind of change on
+// one chip must show.
+TEST(Sh1107Test, GlassFollowsEveryChangeOfRamAndRegisters)
+{
+    Sh1107 chip;
+    fill_ram(chip, 3);
+    const struct {
+        const char *what;
+        std::function<void()> change;
+    } steps[] = {
+        {"display on", [&] { commands(chip, {0xAF}); }},
+        {"data in page addressing", [&] { send(chip, {0x80, 0xB3, 0x40, 0xFF, 0x00, 0xFF}); }},
+        {"data in vertical addressing", [&] { send(chip, {0x80, 0x21, 0x80, 0x05, 0x80, 0x12, 0x40, 1, 2, 3}); }},
+        {"one data byte of a pair", [&] { send(chip, {0xC0, 0x81}); }},
+        {"RAM set directly", [&] { chip.set_ram(9, 77, 0x5A); }},
+        {"re-map", [&] { commands(chip, {0xA1}); }},
+        {"scan reversed", [&] { commands(chip, {0xC8}); }},
+        {"start line", [&] { commands(chip, {0xDC, 12}); }},
+        {"offset", [&] { commands(chip, {0xD3, 3}); }},
+        {"multiplex", [&] { commands(chip, {0xA8, 0x20}); }},
+        {"reverse", [&] { commands(chip, {0xA7}); }},
+        {"contrast", [&] { commands(chip, {0x81, 0x42}); }},
+        {"entire on", [&] { commands(chip, {0xA5}); }},
+        {"entire on off", [&] { commands(chip, {0xA4}); }},
+        {"reset", [&] { chip.set_reset(true); }},
+        {"out of reset, on", [&] {
+             chip.set_reset(false);
+             commands(chip, {0xAF});
+         }},
+        {"display off", [&] { commands(chip, {0xAE}); }},
+    };
+    Glass before = chip.glass();
+    for (const auto &step : steps) {
+        step.change();
+        const Glass now = chip.glass();
+        EXPECT_TRUE(now == glass_pixel_by_pixel(chip)) << step.what;
+        EXPECT_FALSE(now == before) << step.what << " shows no change: the step tests nothing";
+        before = now;
+    }
 }

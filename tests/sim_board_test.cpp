@@ -27,15 +27,22 @@ volatile std::sig_atomic_t interrupts = 0;
 
 class SimBoardTest : public SimTest {
 protected:
-    // The device layer started, and the panel out of reset.
-    void open(sim::Settings s = test_settings())
+    // The device layer started, and the panel out of reset; traced unless
+    // asked not to be.
+    void open(sim::Settings s = test_settings(), bool traced = true)
     {
-        reconfigure(s);
+        if (traced) {
+            reconfigure(s);
+        } else {
+            DEV_ModuleExit();
+            board().configure(s);
+        }
         testing::internal::CaptureStdout();
         ASSERT_EQ(DEV_ModuleInit(), 0);
         testing::internal::GetCapturedStdout();
         DEV_Digital_Write(OLED_RST, 1);
-        take_trace();
+        if (traced)
+            take_trace();
     }
 };
 
@@ -55,6 +62,14 @@ TEST_F(SimBoardTest, RefusedWritesReachNoDevice)
     EXPECT_TRUE(panel().registers().display_on);
     EXPECT_EQ(take_trace(), (Lines{"i2c-write 00 81 11 ack", "i2c-write 00 81 22 nack", "i2c-write 00 af nack",
                                    "i2c-write 00 af ack"}));
+    EXPECT_EQ(take_writes(), (std::vector<sim::I2cWrite>{{0x3C, {0x00, 0x81, 0x11}, true},
+                                                         {0x3C, {0x00, 0x81, 0x22}, false},
+                                                         {0x3C, {0x00, 0xAF}, false},
+                                                         {0x3C, {0x00, 0xAF}, true}}));
+    // Without a kept trace the writes are not logged either.
+    board().configure(s);
+    write({0x00, 0xAF});
+    EXPECT_TRUE(board().i2c_log().empty());
 }
 
 TEST_F(SimBoardTest, DataPastColumn127IsDroppedAndSaidOncePerWrite)
@@ -189,4 +204,89 @@ TEST_F(SimBoardSigintTest, AtAMomentOfTheClock)
         write({0x40, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}); // 110 bit times: 1.1 ms each
     EXPECT_EQ(interrupts, 2) << "a write is not cut short; the signal comes right after it";
     EXPECT_EQ(board().now_ns(), 3300000u);
+}
+
+// Writes nobody traces take a short way through the board: they must end
+// where traced ones end, through everything a program may do between them.
+TEST_F(SimBoardSigintTest, WritesNobodyTracesDoWhatTracedOnesDo)
+{
+    struct Run {
+        std::vector<uint64_t> events; // each write's result, the clock and the interrupts after it, then the figures
+        std::vector<uint8_t> ram;
+        sim::Glass glass;
+    };
+    const auto play = [&](const sim::Settings &s, bool traced) {
+        Run run;
+        open(s, traced);
+        interrupts = 0;
+        const auto w = [&](std::initializer_list<uint8_t> bytes) {
+            run.events.push_back(write(bytes));
+            run.events.push_back(board().now_ns());
+            run.events.push_back(static_cast<uint64_t>(interrupts));
+        };
+        w({0x00, 0xAF, 0x21, 0xB0, 0x00, 0x10}); // on, vertical addressing, page 0, column 0
+        for (uint8_t i = 0; i < 40; i++)
+            w({0x40, i});
+        w({0x40, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17});
+        w({0x80, 0xB3, 0x40, 7, 8});
+        w({0x80, 0x20, 0x80, 0x0E, 0x80, 0x17, 0x40, 1, 2, 3, 4}); // page addressing, past column 127
+        w({0x00, 0x5A});                                           // no command the panel knows
+        bcm2835_i2c_setClockDivider(626);
+        w({0x80, 0x10, 0xC0, 9});
+        bcm2835_delay(2);
+        DEV_Digital_Write(OLED_CS, 1);
+        w({0x40, 9}); // nobody answers
+        DEV_Digital_Write(OLED_CS, 0);
+        DEV_Digital_Write(OLED_RST, 0);
+        w({0x00, 0xAE}); // in reset
+        DEV_Digital_Write(OLED_RST, 1);
+        w({0x00, 0xAF, 0x21});
+        bcm2835_i2c_end();
+        w({0x40, 1}); // the bus is off
+        bcm2835_i2c_begin();
+        bcm2835_i2c_setSlaveAddress(0x3D);
+        w({0x40, 2}); // at the other address
+        bcm2835_i2c_setSlaveAddress(0x3C);
+        for (uint8_t i = 0; i < 20; i++)
+            w({0x40, static_cast<uint8_t>(0xF0 | i)});
+        bcm2835_st_read();
+        const sim::BusStats &st = board().stats();
+        run.events.insert(run.events.end(), {st.writes, st.payload_bytes, st.wire_bits, st.pictures, board().now_ns(),
+                                             static_cast<uint64_t>(board().bus_ms() * 1e6),
+                                             static_cast<uint64_t>(interrupts)});
+        for (int p = 0; p < sim::Sh1107::kPages; p++)
+            for (int c = 0; c < sim::Sh1107::kColumns; c++)
+                run.ram.push_back(panel().ram(p, c));
+        run.glass = panel().glass();
+        return run;
+    };
+    const struct {
+        const char *what;
+        void (*set)(sim::Settings &);
+    } variants[] = {
+        {"bus at 100 kHz", [](sim::Settings &s) { s.i2c_hz = 100000; }},
+        {"no bus time", [](sim::Settings &s) { s.i2c_hz = 0; }},
+        {"SIGINT at 3 ms", [](sim::Settings &s) {
+             s.sigint = sim::Settings::SigintAt::Ms;
+             s.sigint_at = 3;
+         }},
+        {"SIGINT at call 40", [](sim::Settings &s) {
+             s.sigint = sim::Settings::SigintAt::Call;
+             s.sigint_at = 40;
+         }},
+        {"writes 20 to 22 refused", [](sim::Settings &s) {
+             s.fail = sim::Settings::Fail::Nack;
+             s.nack_first = 20;
+             s.nack_last = 22;
+         }},
+    };
+    for (const auto &v : variants) {
+        sim::Settings s = test_settings();
+        s.i2c_hz = 100000;
+        v.set(s);
+        const Run untraced = play(s, false), traced = play(s, true);
+        EXPECT_EQ(untraced.events, traced.events) << v.what;
+        EXPECT_TRUE(untraced.ram == traced.ram) << v.what;
+        EXPECT_TRUE(untraced.glass == traced.glass) << v.what;
+    }
 }

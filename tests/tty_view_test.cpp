@@ -66,11 +66,6 @@ Ended on_terminal(const std::function<void(int fd)> &body)
     return e;
 }
 
-bool ends_with(const std::string &s, const std::string &tail)
-{
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 Glass stripes()
 {
     Glass g;
@@ -94,7 +89,7 @@ TEST(TtyViewTest, EndingSignalWithoutAHandlerRestoresTheTerminalAndStillEndsTheP
             _exit(99); // not reached: the signal ends the program
         });
         EXPECT_EQ(e.status, 128 + sig) << strsignal(sig);
-        EXPECT_TRUE(ends_with(e.screen, kRestore)) << strsignal(sig);
+        EXPECT_TRUE(e.screen.ends_with(kRestore)) << strsignal(sig);
         EXPECT_TRUE(std::regex_search(e.screen, kRegion)) << "the view was drawn";
     }
 }
@@ -112,7 +107,7 @@ TEST(TtyViewTest, ProgramsHandlerRunsAfterTheRestore)
         raise(SIGTERM);
     });
     EXPECT_EQ(plain.status, 3);
-    EXPECT_TRUE(ends_with(plain.screen, kRestore + "bye"));
+    EXPECT_TRUE(plain.screen.ends_with(kRestore + "bye"));
 
     const Ended with_info = on_terminal([](int fd) {
         struct sigaction sa {};
@@ -123,7 +118,7 @@ TEST(TtyViewTest, ProgramsHandlerRunsAfterTheRestore)
         raise(SIGHUP);
     });
     EXPECT_EQ(with_info.status, 4) << "the handler sees the signal's information";
-    EXPECT_TRUE(ends_with(with_info.screen, kRestore));
+    EXPECT_TRUE(with_info.screen.ends_with(kRestore));
 }
 
 TEST(TtyViewTest, ProgramThatGoesOnAfterItsHandlerKeepsTheView)
@@ -150,7 +145,7 @@ TEST(TtyViewTest, ProgramThatGoesOnAfterItsHandlerKeepsTheView)
     ASSERT_TRUE(std::regex_search(after, region, kRegion)) << "the scroll region is set again";
     EXPECT_NE(after.find("\xe2\x96\x80", static_cast<size_t>(region.position())), std::string::npos)
         << "and the glass redrawn";
-    EXPECT_TRUE(ends_with(e.screen, kRestore));
+    EXPECT_TRUE(e.screen.ends_with(kRestore));
 }
 
 TEST(TtyViewTest, IgnoredSignalsAndHandlersInstalledLaterAreLeftAlone)

@@ -23,6 +23,8 @@
 #include <sstream>
 #include <thread>
 
+#include "emulation.h"
+
 namespace fakes {
 
 namespace {
@@ -307,22 +309,6 @@ int i2c_transfer(State &s, uint8_t address, bool read, std::span<uint8_t> bytes)
 
 } // namespace
 
-std::string emulated()
-{
-    std::ifstream in("/proc/sys/kernel/arch");
-    std::string kernel;
-    if (!(in >> kernel))
-        return ""; // a kernel too old to say; take it as native
-#if defined(__arm__) || defined(__aarch64__)
-    const bool native = kernel.rfind("arm", 0) == 0 || kernel == "aarch64";
-#elif defined(__x86_64__) || defined(__i386__)
-    const bool native = kernel == "x86_64" || (kernel.size() == 4 && kernel[0] == 'i' && kernel.substr(2) == "86");
-#else
-    const bool native = true;
-#endif
-    return native ? "" : "runs under a user-mode emulator on a " + kernel + " kernel (qemu-user?)";
-}
-
 // The FUSE operations, on the one FakeSys.
 struct Ops {
     static FakeSys &fake() { return *static_cast<FakeSys *>(fuse_get_context()->private_data); }
@@ -511,8 +497,10 @@ std::string why(const char *what)
 // kernel's own path and vanishes with the process.
 std::string enter_private_namespace()
 {
-    if (const std::string why_not = emulated(); !why_not.empty())
-        return why_not;
+    // Under a user-mode emulator the kernel is another machine's, ioctls pass
+    // only through the emulator's own translation and fork may not work.
+    if (const char *emulator = test_emulator())
+        return std::string("runs under the emulator ") + emulator;
     if (geteuid() != 0)
         return "needs root, for a private mount namespace with a FUSE mount";
     const int fd = ::open("/dev/fuse", O_RDWR);

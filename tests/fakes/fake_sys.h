@@ -111,12 +111,6 @@ struct State {
     std::vector<SpiTransfer> spi_transfers;
 };
 
-// Why this process cannot run the tests of these fakes as the kernel would
-// have them run: under a user-mode emulator (qemu-user) the kernel is another
-// machine's, ioctls pass only through the emulator's own translation and
-// fork may not work. Empty when the process runs natively.
-std::string emulated();
-
 class FakeSys {
 public:
     // The mounted fakes, or nullptr with the reason in why_not when this

@@ -16,8 +16,8 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "files.h"
 
 extern char **environ;
 
@@ -83,12 +83,6 @@ int receive_fd(int socket)
     int fd = -1;
     std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
     return fd;
-}
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The child between fork and exec: only calls that are safe there.
@@ -202,8 +196,8 @@ std::optional<SleptRun> run_with_virtual_sleep(const std::vector<std::string> &a
         waitpid(child, &*status, 0);
     }
     run.status = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
-    run.out = slurp(out_path);
-    run.err = slurp(err_path);
+    run.out = read_file(out_path);
+    run.err = read_file(err_path);
     std::filesystem::remove_all(dir);
     return run;
 }

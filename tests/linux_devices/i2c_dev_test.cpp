@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "emulation.h"
 #include "fake_test.h"
 
 using fakes::I2cMessage;
@@ -31,8 +32,7 @@ void with_stdout_on_stderr(F f)
 
 TEST(I2cDev, BeginOnMissingDeviceSaysSoTwiceAndEnds)
 {
-    if (const std::string why_not = fakes::emulated(); !why_not.empty())
-        GTEST_SKIP() << why_not;
+    SKIP_UNDER_EMULATION("a death test forks, which the emulator may not do");
     EXPECT_EXIT(with_stdout_on_stderr([] { DEV_HARDWARE_I2C_begin("/nonexistent/i2c-1"); }),
                 testing::ExitedWithCode(1),
                 StrEq("Failed to open i2c device.\n: No such file or directory\nFailed to open i2c device\r\n"));

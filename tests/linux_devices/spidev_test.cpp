@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "emulation.h"
 #include "fake_test.h"
 
 using fakes::SpiRequest;
@@ -21,8 +22,7 @@ __u64 address_of(const void *p) { return static_cast<__u64>(reinterpret_cast<uin
 
 TEST(Spidev, BeginOnMissingDeviceEndsWithOnePerrorLine)
 {
-    if (const std::string why_not = fakes::emulated(); !why_not.empty())
-        GTEST_SKIP() << why_not;
+    SKIP_UNDER_EMULATION("a death test forks, which the emulator may not do");
     EXPECT_EXIT(DEV_HARDWARE_SPI_begin("/nonexistent/spidev0.0"), testing::ExitedWithCode(1),
                 StrEq("Failed to open SPI device.\n: No such file or directory\n"));
     EXPECT_EXIT(DEV_HARDWARE_SPI_beginSet("/nonexistent/spidev0.0", SPI_MODE0, 1000000), testing::ExitedWithCode(1),

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "files.h" // read_file, for what a started process wrote
+
 struct ProcessResult {
     int status = -1; // exit status, or 128 + signal
     std::string out;
@@ -53,6 +55,5 @@ bool wait_until_taken(int pid, int signo);
 // tests are emulated), or ends it with status 127.
 [[noreturn]] void exec_program(const std::vector<std::string> &argv);
 
-std::string read_file(const std::string &path);
 // A fresh empty directory under the test's temporary directory.
 std::string scratch_dir(const std::string &name);

@@ -1,7 +1,5 @@
 #include "sim_fixture.h"
 
-#include <sstream>
-
 #include "DEV_Config.h"
 
 sim::Settings test_settings()
@@ -27,6 +25,7 @@ void SimTest::reconfigure(sim::Settings settings)
     DEV_ModuleExit();
     board().configure(settings, true);
     trace_seen_ = 0;
+    writes_seen_ = 0;
 }
 
 std::vector<std::string> SimTest::take_trace()
@@ -37,19 +36,18 @@ std::vector<std::string> SimTest::take_trace()
     return out;
 }
 
-std::vector<std::vector<uint8_t>> i2c_writes(const std::vector<std::string> &trace)
+std::vector<sim::I2cWrite> SimTest::take_writes()
+{
+    const auto &all = board().i2c_log();
+    std::vector<sim::I2cWrite> out(all.begin() + static_cast<std::ptrdiff_t>(writes_seen_), all.end());
+    writes_seen_ = all.size();
+    return out;
+}
+
+std::vector<std::vector<uint8_t>> payloads(const std::vector<sim::I2cWrite> &writes)
 {
     std::vector<std::vector<uint8_t>> out;
-    for (const std::string &line : trace) {
-        if (line.rfind("i2c-write ", 0) != 0)
-            continue;
-        std::istringstream in(line.substr(10));
-        std::vector<uint8_t> bytes;
-        std::string word;
-        while (in >> word)
-            if (word != "ack" && word != "nack")
-                bytes.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
-        out.push_back(bytes);
-    }
+    for (const sim::I2cWrite &w : writes)
+        out.push_back(w.bytes);
     return out;
 }

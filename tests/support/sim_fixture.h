@@ -1,5 +1,6 @@
 // Test fixture: a freshly powered simulated board in virtual time, with the
-// call trace kept in memory, and helpers to look at what happened.
+// call trace and a log of the I2C writes kept in memory, and helpers to look
+// at what happened.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,13 +23,16 @@ protected:
 
     // The trace lines recorded since the last call.
     std::vector<std::string> take_trace();
+    // The I2C writes logged since the last call.
+    std::vector<sim::I2cWrite> take_writes();
 
 private:
     size_t trace_seen_ = 0;
+    size_t writes_seen_ = 0;
 };
 
 // Settings for tests: virtual clock, no bus time unless asked, no view.
 sim::Settings test_settings();
 
-// The payload bytes of every acknowledged "i2c-write" line, in order.
-std::vector<std::vector<uint8_t>> i2c_writes(const std::vector<std::string> &trace);
+// The bytes of each write, in order.
+std::vector<std::vector<uint8_t>> payloads(const std::vector<sim::I2cWrite> &writes);
