@@ -15,7 +15,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "128 x 128 SH1107 OLED panel library and d
 set(CPACK_PACKAGE_DESCRIPTION "A C library that drives a 128 x 128 monochrome OLED module with an
 SH1107 controller on I2C (libostrel; headers in /usr/include/ostrel, a CMake
 package and ostrel.pc), built for the ${OSTREL_BOARD} board, with the demo
-program ostrel-demo and the tools ostrel-frames and ostrel-pictures.")
+program ostrel-demo, the player ostrel-play and the tools ostrel-frames and
+ostrel-pictures.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -3,12 +3,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "GUI_BMPfile.h"
 #include "GUI_Paint.h"
@@ -118,8 +121,14 @@ TEST(FramesToolTest, InterruptedWhileAFrameIsWrittenLeavesNoTemporaryFile)
         SCOPED_TRACE(strsignal(signo));
         const std::string dir = scratch_dir("interrupted");
         const StartedProcess p = start_process({FRAMES_TOOL, "--out", dir, "--count", "1000000"});
+        // Stop it at moments spread over its work until one falls while a
+        // frame is written. It runs a little between stops: stopped again at
+        // once, a busy machine may not let it move on at all.
+        std::mt19937 gap(static_cast<unsigned>(signo));
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         bool caught = false;
-        for (int tries = 0; tries < 100000 && !caught; tries++) {
+        while (!caught && std::chrono::steady_clock::now() < give_up) {
+            usleep(gap() % 500);
             kill(p.pid, SIGSTOP);
             int status = 0;
             if (waitpid(p.pid, &status, WUNTRACED) != p.pid || !WIFSTOPPED(status))

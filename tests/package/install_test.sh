@@ -15,9 +15,10 @@ archive=$(find "$prefix" -name libostrel.a)
 libdir=$(dirname "$archive")
 for f in include/ostrel/DEV_Config.h include/ostrel/OLED_Ostrel.h include/ostrel/GUI_Paint.h \
          include/ostrel/GUI_BMPfile.h include/ostrel/BMP_writer.h include/ostrel/fonts.h \
-         bin/ostrel-demo bin/ostrel-frames bin/ostrel-pictures \
+         bin/ostrel-demo bin/ostrel-play bin/ostrel-frames bin/ostrel-pictures \
          share/ostrel/pic/ostrel.bmp share/ostrel/pic/ostrel_2.bmp share/ostrel/pic/ostrel_3.bmp \
-         share/man/man1/ostrel-demo.1 share/man/man1/ostrel-frames.1 share/man/man1/ostrel-pictures.1 \
+         share/man/man1/ostrel-demo.1 share/man/man1/ostrel-play.1 share/man/man1/ostrel-frames.1 \
+         share/man/man1/ostrel-pictures.1 \
          "${libdir#"$prefix"/}/pkgconfig/ostrel.pc" "${libdir#"$prefix"/}/cmake/ostrel/ostrelConfig.cmake"; do
   [ -e "$prefix/$f" ] || fail "$f is not installed"
 done
@@ -37,6 +38,7 @@ done
 
 # The installed programs run from the prefix.
 grep -q ostrelbadapple <<<"$("$prefix/bin/ostrel-demo" --help)" || fail "ostrel-demo --help"
+grep -q -- --fps <<<"$("$prefix/bin/ostrel-play" --help)" || fail "ostrel-play --help"
 grep -q -- --count <<<"$("$prefix/bin/ostrel-frames" --help)" || fail "ostrel-frames --help"
 grep -q DIR <<<"$("$prefix/bin/ostrel-pictures" --help)" || fail "ostrel-pictures --help"
 

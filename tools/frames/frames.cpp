@@ -1,10 +1,7 @@
 // ostrel-frames: writes the numbered frames the frame playback demo plays.
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -17,14 +14,11 @@
 
 #include "BMP_writer.h"
 #include "animation.h"
-
-extern char **environ;
+#include "ffmpeg_video.h"
 
 namespace {
 
-constexpr int kSide = 128;
-constexpr size_t kFrameBytes = kSide / 8 * kSide;
-using Frame = std::array<uint8_t, kFrameBytes>;
+using video::Frame;
 
 const char kUsage[] =
     "usage: ostrel-frames [--out DIR] [--count N] [--from VIDEO [--threshold LEVEL]]\n"
@@ -130,100 +124,27 @@ private:
     bool tty_;
 };
 
-bool on_path(const char *program)
-{
-    const char *path = getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = dirs.find(':', start);
-        const std::string entry = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const std::string dir = entry.empty() ? std::string(".") : entry;
-        if (access((dir + "/" + program).c_str(), X_OK) == 0)
-            return true;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return false;
-}
-
-// One grey frame (a byte a pixel) to one bit: a threshold, or Floyd-Steinberg.
-Frame to_one_bit(const uint8_t *grey, int threshold)
-{
-    Frame f{};
-    std::vector<int> level(grey, grey + kSide * kSide);
-    for (int y = 0; y < kSide; y++)
-        for (int x = 0; x < kSide; x++) {
-            const int old = level[static_cast<size_t>(y * kSide + x)];
-            const bool lit = threshold >= 0 ? old > threshold : old >= 128;
-            if (lit)
-                f[static_cast<size_t>(y * (kSide / 8) + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
-            if (threshold >= 0)
-                continue;
-            const int err = old - (lit ? 255 : 0);
-            auto spread = [&](int dx, int dy, int w) {
-                const int nx = x + dx, ny = y + dy;
-                if (nx >= 0 && nx < kSide && ny < kSide)
-                    level[static_cast<size_t>(ny * kSide + nx)] += err * w / 16;
-            };
-            spread(1, 0, 7);
-            spread(-1, 1, 3);
-            spread(0, 1, 5);
-            spread(1, 1, 1);
-        }
-    return f;
-}
-
-// Decodes up to count frames of the video through ffmpeg. The path is handed
-// over as a plain file (file: protocol), never through a shell.
+// Decodes up to count frames of the video.
 std::vector<Frame> decode_video(const Options &o)
 {
-    if (!on_path("ffmpeg"))
-        fail("ffmpeg is not installed; install it (sudo apt-get install ffmpeg) or leave out --from "
-             "to draw the built-in animation");
+    if (!video::installed("ffmpeg"))
+        fail(std::string(video::kNoFfmpeg) + " or leave out --from to draw the built-in animation");
     if (access(o.video.c_str(), R_OK) != 0)
         fail(o.video + ": " + strerror(errno));
-    int pipe_fd[2];
-    if (pipe(pipe_fd) != 0)
-        fail(std::string("pipe: ") + strerror(errno));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_fd[0]);
-    const std::string input = "file:" + o.video;
-    const std::string filter = "scale=128:128:force_original_aspect_ratio=decrease,"
-                               "pad=128:128:(ow-iw)/2:(oh-ih)/2,format=gray";
-    const std::string frames = std::to_string(o.count);
-    const char *args[] = {"ffmpeg", "-nostdin", "-v", "error", "-i", input.c_str(), "-vf", filter.c_str(),
-                          "-frames:v", frames.c_str(), "-f", "rawvideo", "-pix_fmt", "gray", "-", nullptr};
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, const_cast<char **>(args), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_fd[1]);
-    if (rc != 0)
-        fail(std::string("cannot start ffmpeg: ") + strerror(rc));
-
+    video::DecodeSettings settings;
+    settings.threshold = o.threshold;
+    settings.max_frames = o.count;
+    video::Decoder decoder;
+    std::string error = decoder.open(o.video, settings);
+    if (!error.empty())
+        fail(error);
     std::vector<Frame> out;
-    std::vector<uint8_t> grey(kSide * kSide);
-    size_t have = 0;
-    for (;;) {
-        const ssize_t n = read(pipe_fd[0], grey.data() + have, grey.size() - have);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        have += static_cast<size_t>(n);
-        if (have == grey.size()) {
-            out.push_back(to_one_bit(grey.data(), o.threshold));
-            have = 0;
-        }
-    }
-    close(pipe_fd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail("ffmpeg could not decode " + o.video + " (its message is above)");
+    Frame frame;
+    video::Decoder::Result r;
+    while ((r = decoder.next(frame, error)) == video::Decoder::Result::frame)
+        out.push_back(frame);
+    if (r == video::Decoder::Result::fault)
+        fail(error);
     if (out.empty())
         fail(o.video + ": the video has no frames");
     if (out.size() < static_cast<size_t>(o.count))
