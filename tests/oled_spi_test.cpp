@@ -220,10 +220,12 @@ TEST_F(SpiPanelTest, TheClockAsSetAndRatesThisBoardCannotReach)
     EXPECT_EQ(DEV_SPI_Set_Speed(8000000), 0);
     EXPECT_EQ(take_trace(), (Lines{"spi-speed 8000000"}));
     EXPECT_EQ(board().spi().hz(), 8333333u) << "250 MHz over the divider 30";
+    EXPECT_EQ(DEV_SPI_Speed(), 8333333u);
     before = board().now_ns();
     DEV_SPI_Write_DC(bytes.data(), 100, 1);
     EXPECT_EQ(board().now_ns() - before, 96000u);
     take_trace();
+    EXPECT_EQ(DEV_SPI_Bit_Times(), 1600u) << "8 clocks a byte";
 
     struct Case {
         uint32_t hz;
@@ -243,6 +245,11 @@ TEST_F(SpiPanelTest, TheClockAsSetAndRatesThisBoardCannotReach)
         }
     }
     EXPECT_EQ(board().spi().hz(), 125000000u);
+    EXPECT_EQ(DEV_SPI_Speed(), 125000000u) << "as the last rate set";
+    DEV_ModuleExit();
+    open();
+    EXPECT_EQ(DEV_SPI_Speed(), 4032258u);
+    EXPECT_EQ(DEV_SPI_Bit_Times(), 0u) << "counted from start-up";
 }
 
 // The same calls on a module strapped for I2C and on one strapped for SPI:

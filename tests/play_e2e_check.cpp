@@ -77,6 +77,27 @@ Stats stats_of(const std::string &err)
     return s;
 }
 
+// The SPI figures the board's line appends: bytes, milliseconds, clock.
+struct SpiStats {
+    long long bytes = -1;
+    double ms = -1;
+    long hz = -1;
+};
+
+SpiStats spi_stats_of(const std::string &err)
+{
+    static const std::regex figures(R"(, \d+ spi writes, (\d+) spi bytes, ([\d.]+) ms spi time at (\d+) Hz\n)");
+    std::smatch m;
+    SpiStats s;
+    EXPECT_TRUE(std::regex_search(err, m, figures)) << err;
+    if (m.size() == 4) {
+        s.bytes = std::stoll(m[1]);
+        s.ms = std::stod(m[2]);
+        s.hz = std::stol(m[3]);
+    }
+    return s;
+}
+
 // A frame file as the demo's reader reads it, in glass order.
 Frame frame_file(const std::string &path)
 {
@@ -234,6 +255,42 @@ TEST_F(PlayTest, OnASlowBusLateFramesAreDroppedTheRestShownInOrder)
     }
     EXPECT_EQ(next, 60u);
     EXPECT_EQ(stats_of(r.err).hz, 100000);
+}
+
+// The module strapped for SPI: the same pictures on time; the figures are
+// the SPI clock's (8 bit times a byte) at the rate the board runs.
+TEST_F(PlayTest, OnSpiTheAnimationIsShownAsOnI2c)
+{
+    const Env on_spi = {{"OSTREL_SIM_PANEL", "spi"}};
+    const std::vector<std::string> bus = {"--bus", "spi", "--spi-hz", "8000000"};
+    std::vector<std::string> args = bus;
+    args.push_back("-");
+    ProcessResult r = play(args, on_spi);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const long long start_up = spi_stats_of(r.err).bytes;
+
+    args.back() = animation;
+    r = play(args, on_spi);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Summary s = summary_of(r.out);
+    EXPECT_EQ(s.frames, 60);
+    EXPECT_EQ(s.dropped, 0);
+    EXPECT_EQ(s.seconds, 2.00);
+    const std::vector<sim::Glass> shown = pictures(frames_dir);
+    ASSERT_EQ(shown.size(), 60u);
+    for (size_t k = 0; k < shown.size(); k++)
+        EXPECT_TRUE(same_lit(shown[k], glass_of(animation_frames[k]))) << "frame " << k + 1;
+    const SpiStats board = spi_stats_of(r.err);
+    EXPECT_EQ(board.hz, 8333333);
+    EXPECT_NEAR(s.bits * 60.0, 8.0 * static_cast<double>(board.bytes - start_up), 60);
+    EXPECT_NEAR(s.busy, 100.0 * 8 * static_cast<double>(board.bytes - start_up) / board.hz / 2.0, 1.0);
+    EXPECT_EQ(stats_of(r.err).writes, 0) << "nothing on I2C";
+
+    // Faster than the bus at 4 MHz can carry: frames are dropped, not late.
+    r = play({"--bus", "spi", "--fps", "3000", animation}, on_spi);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(summary_of(r.out).dropped, 0);
+    EXPECT_EQ(spi_stats_of(r.err).hz, 4032258);
 }
 
 TEST_F(PlayTest, RawFramesOnStandardInput)

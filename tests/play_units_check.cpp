@@ -111,6 +111,14 @@ TEST(PlayOptionsTest, ValuesAndDefaults)
     EXPECT_EQ(parse({"--", "--odd"}).options.source, "--odd");
     EXPECT_TRUE(parse({"--help", "--frobnicate"}).options.help);
     EXPECT_EQ(parse({"--bus-hz", "4294967295", "x"}).options.bus_hz, 4294967295u);
+
+    EXPECT_EQ(parse({"x"}).options.bus, Bus::i2c);
+    EXPECT_EQ(parse({"x"}).options.spi_hz, 0u) << "the device layer's own clock";
+    p = parse({"--bus", "spi", "--spi-hz", "8000000", "x"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.bus, Bus::spi);
+    EXPECT_EQ(p.options.spi_hz, 8000000u);
+    EXPECT_EQ(parse({"--spi-hz", "1", "--bus", "spi", "x"}).options.spi_hz, 1u) << "in either order";
 }
 
 TEST(PlayOptionsTest, UsageErrors)
@@ -129,6 +137,12 @@ TEST(PlayOptionsTest, UsageErrors)
         {"--bus-hz", "1.5", "x"},
         {"--bus-hz", "-1", "x"},
         {"--mode", "fast", "x"},
+        {"--bus", "usb", "x"},
+        {"--bus"},
+        {"--bus", "spi", "--spi-hz", "0", "x"},
+        {"--bus", "spi", "--spi-hz", "8M", "x"},
+        {"--spi-hz", "8000000", "x"},
+        {"--bus", "i2c", "--spi-hz", "8000000", "x"},
         {"--contrast", "256", "x"},
         {"--contrast", "", "x"},
         {"--threshold", "x1", "x"},

@@ -17,6 +17,11 @@ const char *ostrel_board_spi_clock_refusal(uint32_t hz)
     return spi0::clock_refusal(hz);
 }
 
+uint32_t ostrel_board_spi_rate(uint32_t hz)
+{
+    return spi0::rate_of(static_cast<uint16_t>(spi0::divider_for(hz)));
+}
+
 // bcm2835_init maps every peripheral; bcm2835_spi_begin or _i2c_begin then
 // takes the bus's pins.
 void ostrel_board_panel_bus(uint8_t) {}

@@ -19,6 +19,10 @@ const char *ostrel_board_i2c_clock_refusal(uint32_t hz);
 /* The same for bcm2835_spi_set_speed_hz(hz) and the SPI0 clock. */
 const char *ostrel_board_spi_clock_refusal(uint32_t hz);
 
+/* The rate the SPI clock runs at after bcm2835_spi_set_speed_hz(hz), for an
+ * hz this board sets; hz itself where the board cannot tell. */
+uint32_t ostrel_board_spi_rate(uint32_t hz);
+
 /* Said before bcm2835_init: the bus the panel is wired to, 0 I2C, 1 SPI. A
  * board whose start-up opens the bus's device (the Linux board) opens that
  * one, and leaves the SPI chip select to its kernel driver; the bcm2835

@@ -308,6 +308,12 @@ const char *ostrel_board_spi_clock_refusal(uint32_t hz)
     return hz == 0 ? "spidev takes no clock of 0 Hz" : nullptr;
 }
 
+// The controller's divider is the kernel's business.
+uint32_t ostrel_board_spi_rate(uint32_t hz)
+{
+    return hz;
+}
+
 // The kernel sets the bus clock from the device tree at boot; this board can
 // only tell whether it already is the rate asked for. The adapter's clock is
 // a 4-byte big-endian cell of its device-tree node, where it has one.

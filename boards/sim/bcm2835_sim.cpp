@@ -35,6 +35,7 @@ void bcm2835_spi_end(void) { Board::instance().spi_end(); }
 // The simulated BSC and SPI0 masters set their clocks as the real ones do.
 const char *ostrel_board_i2c_clock_refusal(uint32_t hz) { return bsc::clock_refusal(hz); }
 const char *ostrel_board_spi_clock_refusal(uint32_t hz) { return spi0::clock_refusal(hz); }
+uint32_t ostrel_board_spi_rate(uint32_t hz) { return spi0::rate_of(static_cast<uint16_t>(spi0::divider_for(hz))); }
 
 // Which bus the module listens on is its straps' business (OSTREL_SIM_PANEL).
 void ostrel_board_panel_bus(uint8_t) {}

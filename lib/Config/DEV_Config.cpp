@@ -20,12 +20,12 @@ volatile std::sig_atomic_t stop_requested = 0;
 bool told_no_answer = false;
 uint64_t i2c_bit_times = 0;
 
+uint64_t spi_bit_times = 0;
+uint32_t spi_hz = 0;
+
 uint8_t panel_bus = DEV_BUS_I2C;
 // On SPI the layer alone drives D/C, so it knows its level without asking.
 uint8_t spi_dc = 0;
-
-// The rate other drivers of this controller run its SPI at.
-constexpr uint32_t kSpiDefaultHz = 4000000;
 
 uint8_t i2c_write(const char *buf, uint32_t len)
 {
@@ -72,6 +72,7 @@ uint8_t opened()
 {
     told_no_answer = false;
     i2c_bit_times = 0;
+    spi_bit_times = 0;
     module_open = true;
     return 0;
 }
@@ -128,7 +129,8 @@ uint8_t DEV_ModuleInit_SPI(void)
     // bcm2835_spi_begin leaves the master.
     bcm2835_spi_chipSelect(BCM2835_SPI_CS_NONE);
     DEV_GPIO_Mode(OLED_CS, 1);
-    bcm2835_spi_set_speed_hz(kSpiDefaultHz);
+    bcm2835_spi_set_speed_hz(DEV_SPI_DEFAULT_HZ);
+    spi_hz = ostrel_board_spi_rate(DEV_SPI_DEFAULT_HZ);
     return opened();
 }
 
@@ -205,7 +207,15 @@ uint64_t DEV_I2C_Bit_Times(void)
 
 uint8_t DEV_SPI_Set_Speed(uint32_t Hz)
 {
-    return set_clock("SPI", Hz, ostrel_board_spi_clock_refusal(Hz), bcm2835_spi_set_speed_hz);
+    if (set_clock("SPI", Hz, ostrel_board_spi_clock_refusal(Hz), bcm2835_spi_set_speed_hz) != 0)
+        return 1;
+    spi_hz = ostrel_board_spi_rate(Hz);
+    return 0;
+}
+
+uint32_t DEV_SPI_Speed(void)
+{
+    return spi_hz;
 }
 
 void DEV_SPI_Write_DC(const uint8_t *pData, uint32_t Len, uint8_t DC)
@@ -222,10 +232,17 @@ void DEV_SPI_Write_DC(const uint8_t *pData, uint32_t Len, uint8_t DC)
     DEV_Digital_Write(OLED_CS, 0);
     bcm2835_spi_writenb(reinterpret_cast<const char *>(pData), Len);
     DEV_Digital_Write(OLED_CS, 1);
+    spi_bit_times += 8 * static_cast<uint64_t>(Len);
+}
+
+uint64_t DEV_SPI_Bit_Times(void)
+{
+    return spi_bit_times;
 }
 
 void DEV_SPI_WriteByte(uint8_t Value)
 {
+    spi_bit_times += 8;
     bcm2835_spi_transfer(Value);
 }
 
@@ -234,6 +251,7 @@ void DEV_SPI_Write_nByte(uint8_t *pData, uint32_t Len)
     printf("data is ");
     for (uint32_t i = 0; i < Len && pData[i] != 0; i++)
         putchar(pData[i]);
+    spi_bit_times += 8 * static_cast<uint64_t>(Len);
     std::vector<char> rData(Len);
     bcm2835_spi_transfernb(reinterpret_cast<char *>(pData), rData.data(), Len);
 }

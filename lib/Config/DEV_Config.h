@@ -30,8 +30,12 @@ extern "C" {
  * Returns 0 on success, 1 on failure (a line on the console says why). */
 uint8_t DEV_ModuleInit(void);
 
+/* The SPI clock DEV_ModuleInit_SPI sets: the rate other drivers of this
+ * controller run its SPI at. */
+#define DEV_SPI_DEFAULT_HZ 4000000
+
 /* Starts the hardware for the module on 4-wire SPI: library, control pins,
- * the SPI0 master (mode 0, most significant bit first, 4 MHz). The layer
+ * the SPI0 master (mode 0, most significant bit first, DEV_SPI_DEFAULT_HZ). The layer
  * drives CS (GPIO 8: high, low around each of its writes), D/C (GPIO 25) and
  * RST (GPIO 27) itself; the master's own chip select is not used.
  * Returns 0 on success, 1 on failure (a line on the console says why). */
@@ -99,11 +103,21 @@ uint64_t DEV_I2C_Bit_Times(void);
  * line on standard error saying why. */
 uint8_t DEV_SPI_Set_Speed(uint32_t Hz);
 
+/* The SPI clock in force since the last start-up or DEV_SPI_Set_Speed, in
+ * Hz, as the board runs it (the bcm2835 board: 8333333 for 8000000); the rate
+ * asked for where the board cannot tell (the Linux board). */
+uint32_t DEV_SPI_Speed(void);
+
 /* One write of Len bytes to the panel on SPI, command bytes (DC 0) or display
  * data (DC non-zero): D/C driven to that level when it is not there already,
  * CS low, the bytes, CS high. Nothing is echoed, and nothing comes back: over
  * SPI a write cannot be refused. Nothing happens for Len 0. */
 void DEV_SPI_Write_DC(const uint8_t *pData, uint32_t Len, uint8_t DC);
+
+/* Bit times of the SPI writes of the functions here since the last start-up:
+ * 8 clocks a byte. Divided by the SPI clock this is the time the bus was
+ * busy. */
+uint64_t DEV_SPI_Bit_Times(void);
 
 /* Exchanges one byte on the SPI0 master; the byte received is dropped. */
 void DEV_SPI_WriteByte(uint8_t Value);

@@ -349,7 +349,9 @@ TEST_F(LinuxBoardTest, SpiStartUpOpensSpidevAndLeavesTheChipSelectToIt)
 
     const uint8_t commands[] = {0xB0, 0x00, 0x10}, data[] = {0x12, 0x34};
     DEV_SPI_Write_DC(commands, 3, 0);
+    EXPECT_EQ(DEV_SPI_Speed(), 4000000u);
     EXPECT_EQ(DEV_SPI_Set_Speed(8000000), 0);
+    EXPECT_EQ(DEV_SPI_Speed(), 8000000u) << "the kernel's driver picks the controller's divider";
     DEV_SPI_Write_DC(data, 2, 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(DEV_SPI_Set_Speed(0), 1);

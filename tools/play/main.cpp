@@ -82,7 +82,8 @@ int main(int argc, char **argv)
     }
     const bool status = !o.quiet && isatty(STDERR_FILENO);
     play::PanelScreen screen(o.mode);
-    const play::Outcome out = play::run(*opened.source, screen, opened.rate, o.bus_hz, status_line_on(status));
+    const play::Outcome out =
+        play::run(*opened.source, screen, opened.rate, play::bus_clock(o), status_line_on(status));
     if (status)
         fputs("\r\033[K", stderr);
     opened.source.reset(); // ends ffmpeg before the hardware goes

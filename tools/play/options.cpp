@@ -7,8 +7,8 @@
 namespace play {
 
 const char kUsage[] =
-    "usage: ostrel-play [--fps F] [--bus-hz HZ] [--mode delta|burst|bytes] [--loop] [--contrast N]\n"
-    "                   [--invert] [--threshold N] [--quiet] SOURCE\n";
+    "usage: ostrel-play [--fps F] [--bus-hz HZ] [--bus i2c|spi] [--spi-hz HZ] [--mode delta|burst|bytes]\n"
+    "                   [--loop] [--contrast N] [--invert] [--threshold N] [--quiet] SOURCE\n";
 
 const char kDetails[] =
     "\n"
@@ -26,6 +26,8 @@ const char kDetails[] =
     "  --fps F           frames a second, above 0, decimals allowed (default: a video's own\n"
     "                    rate; 30 for a directory or a stream); another rate resamples a video\n"
     "  --bus-hz HZ       I2C clock in Hz (default 400000)\n"
+    "  --bus BUS         i2c: the module on I2C (default); spi: strapped for 4-wire SPI\n"
+    "  --spi-hz HZ       with --bus spi: the SPI clock in Hz (default 4000000)\n"
     "  --mode MODE       delta: only what changed (default); burst: whole frames, a page a\n"
     "                    transaction; bytes: a transaction a byte, as 'main' sends them\n"
     "  --loop            start again at the end (not with -)\n"
@@ -37,6 +39,7 @@ const char kDetails[] =
     "\n"
     "At the end one line on standard output:\n"
     "  played F frames in S.SS s: X.X fps, D dropped, bus busy B%, N bit-times per frame\n"
+    "(on SPI a bit time is a clock, 8 a byte)\n"
     "Exit status: 0 played (or stopped by Ctrl-C), 1 a fault (one line says which), 2 usage.\n";
 
 namespace {
@@ -88,7 +91,8 @@ Parsed parse_options(int argc, const char *const *argv)
             (a == "--loop" ? o.loop : a == "--invert" ? o.invert : o.quiet) = true;
             continue;
         }
-        if (a != "--fps" && a != "--bus-hz" && a != "--mode" && a != "--contrast" && a != "--threshold") {
+        if (a != "--fps" && a != "--bus-hz" && a != "--bus" && a != "--spi-hz" && a != "--mode" && a != "--contrast" &&
+            a != "--threshold") {
             fail("unknown option '" + a + "'");
             break;
         }
@@ -105,6 +109,17 @@ Parsed parse_options(int argc, const char *const *argv)
             if (!whole(v, 1, UINT32_MAX, n))
                 fail("--bus-hz needs a whole number of Hz from 1 to 4294967295, not '" + v + "'");
             o.bus_hz = static_cast<uint32_t>(n);
+        } else if (a == "--bus") {
+            if (v == "i2c")
+                o.bus = Bus::i2c;
+            else if (v == "spi")
+                o.bus = Bus::spi;
+            else
+                fail("--bus is i2c or spi, not '" + v + "'");
+        } else if (a == "--spi-hz") {
+            if (!whole(v, 1, UINT32_MAX, n))
+                fail("--spi-hz needs a whole number of Hz from 1 to 4294967295, not '" + v + "'");
+            o.spi_hz = static_cast<uint32_t>(n);
         } else if (a == "--mode") {
             if (v == "delta")
                 o.mode = Mode::delta;
@@ -124,6 +139,8 @@ Parsed parse_options(int argc, const char *const *argv)
         fail("no SOURCE given");
     if (p.error.empty() && o.loop && o.source == "-")
         fail("--loop cannot go with - (standard input cannot start again)");
+    if (p.error.empty() && o.spi_hz != 0 && o.bus != Bus::spi)
+        fail("--spi-hz is the SPI clock: it goes with --bus spi");
     return p;
 }
 

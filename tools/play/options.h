@@ -9,11 +9,14 @@
 namespace play {
 
 enum class Mode { delta, burst, bytes };
+enum class Bus { i2c, spi };
 
 struct Options {
     std::string source;        // a directory of frames, a video file, or "-" for raw frames on stdin
     video::Rate fps;           // invalid: the source's own rate (30 for frames and streams)
     uint32_t bus_hz = 400000;
+    Bus bus = Bus::i2c;
+    uint32_t spi_hz = 0;       // 0: the device layer's own (4 MHz)
     Mode mode = Mode::delta;
     bool loop = false;
     int contrast = -1;         // 0 to 255; below 0: as the panel starts

@@ -12,15 +12,15 @@ namespace play {
 
 namespace {
 
-// DEV_ModuleInit with its console lines sent nowhere; where the board says
-// why it cannot start, it says so on standard error.
-uint8_t quiet_module_init()
+// DEV_ModuleInit (or _SPI) with its console lines sent nowhere; where the
+// board says why it cannot start, it says so on standard error.
+uint8_t quiet_module_init(Bus bus)
 {
     fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
     const int null = open("/dev/null", O_WRONLY);
     const bool moved = saved >= 0 && null >= 0 && dup2(null, STDOUT_FILENO) >= 0;
-    const uint8_t failed = DEV_ModuleInit();
+    const uint8_t failed = bus == Bus::spi ? DEV_ModuleInit_SPI() : DEV_ModuleInit();
     fflush(stdout);
     if (moved)
         dup2(saved, STDOUT_FILENO);
@@ -48,11 +48,14 @@ void to_image(const video::Frame &frame, video::Frame &image)
 
 std::string start_panel(const Options &o)
 {
-    if (quiet_module_init() != 0)
+    if (quiet_module_init(o.bus) != 0)
         return "the board could not be started";
     // Where the board cannot set the clock it says so; the share of the bus
     // in use is then figured at the clock asked for, the best guess there is.
-    DEV_I2C_Set_Baudrate(o.bus_hz);
+    if (o.bus == Bus::i2c)
+        DEV_I2C_Set_Baudrate(o.bus_hz);
+    else if (o.spi_hz != 0)
+        DEV_SPI_Set_Speed(o.spi_hz);
     OLED_Ostrel_Init();
     if (o.contrast >= 0)
         OLED_Ostrel_SetContrast(static_cast<uint8_t>(o.contrast));
@@ -64,6 +67,11 @@ std::string start_panel(const Options &o)
 void stop_panel()
 {
     DEV_ModuleExit();
+}
+
+uint32_t bus_clock(const Options &o)
+{
+    return o.bus == Bus::i2c ? o.bus_hz : DEV_SPI_Speed();
 }
 
 uint64_t PanelScreen::now_us()
@@ -104,7 +112,7 @@ bool PanelScreen::stop_requested()
 
 uint64_t PanelScreen::bit_times()
 {
-    return DEV_I2C_Bit_Times();
+    return DEV_Panel_Bus() == DEV_BUS_SPI ? DEV_SPI_Bit_Times() : DEV_I2C_Bit_Times();
 }
 
 } // namespace play

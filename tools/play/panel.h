@@ -17,6 +17,10 @@ std::string start_panel(const Options &o);
 // Releases the hardware.
 void stop_panel();
 
+// The clock of the bus the panel is on, once started: on I2C as asked for, on
+// SPI as the board runs it.
+uint32_t bus_clock(const Options &o);
+
 class PanelScreen : public Screen {
 public:
     explicit PanelScreen(Mode mode) : mode_(mode) {}
