@@ -22,11 +22,6 @@ void OLED_WriteReg(uint8_t Reg)
     oled::transport().command_byte(Reg);
 }
 
-void OLED_WriteData(uint8_t Data)
-{
-    oled::transport().data_byte(Data);
-}
-
 void OLED_InitReg()
 {
     static constexpr uint8_t sequence[] = {
@@ -59,13 +54,15 @@ void send_frame(ByteOf byte_of)
     constexpr int Width = OLED_Ostrel_WIDTH / 8;
     constexpr int Height = OLED_Ostrel_HEIGHT;
     oled::leave_page_addressing();
-    OLED_WriteReg(0xB0);
+    // The bus does not change within a frame: asked once, not per byte.
+    oled::Transport &bus = oled::transport();
+    bus.command_byte(0xB0);
     for (int j = 0; j < Height; j++) {
         const int column = Height - 1 - j;
-        OLED_WriteReg(static_cast<uint8_t>(column & 0x0F));
-        OLED_WriteReg(static_cast<uint8_t>(0x10 + (column >> 4)));
+        bus.command_byte(static_cast<uint8_t>(column & 0x0F));
+        bus.command_byte(static_cast<uint8_t>(0x10 + (column >> 4)));
         for (int i = 0; i < Width; i++)
-            OLED_WriteData(byte_of(i + j * Width));
+            bus.data_byte(byte_of(i + j * Width));
     }
     oled::forget(false);
 }

@@ -81,16 +81,10 @@ Pointer after(const Run &run)
 // Image row j goes to column 127 - j; its byte i to page i.
 void to_controller_order(const uint8_t *image, Ram &frame)
 {
-    static const auto reversed = [] {
-        std::array<uint8_t, 256> table{};
-        for (int b = 0; b < 256; b++)
-            table[static_cast<size_t>(b)] = reverse(static_cast<uint8_t>(b));
-        return table;
-    }();
     for (int c = 0; c < kColumns; c++) {
         const uint8_t *row = image + (kColumns - 1 - c) * kRowBytes;
         for (int p = 0; p < kPages; p++)
-            frame[static_cast<size_t>(p * kColumns + c)] = reversed[row[p]];
+            frame[static_cast<size_t>(p * kColumns + c)] = reverse(row[p]);
     }
 }
 
