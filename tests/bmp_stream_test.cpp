@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "bmp_fixture.h"
+#include "emulation.h"
 
 using namespace bmptest;
 
@@ -284,6 +285,10 @@ TEST_F(StreamTest, StopAskedWhileWaitingEndsTheReadSilently)
 
 TEST_F(StreamTest, InterruptedOpenAndReadAreTriedAgainWhenNoStopIsAsked)
 {
+    // Its signals must land while the reader waits in open and read; an
+    // emulator's own steps around each call widen the moments they miss
+    // (seen failing once under qemu, never natively).
+    SKIP_UNDER_EMULATION("signals timed against the reader's waits");
     const Bytes bytes = file_with_gap(pattern(40, 9, 1, 4), 0);
     Canvas from_file(40, 9, 2, 0x5A);
     const Console want = run(GUI_ReadBmp, dir.file("src.bmp"));

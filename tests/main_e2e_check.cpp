@@ -368,7 +368,10 @@ TEST_F(MainTest, MemoryDoesNotGrowOverAFullCycle)
     const long full = peak_kb(13148 + 200);
     RecordProperty("peak_kb_after_200_frames", static_cast<int>(early));
     RecordProperty("peak_kb_after_13348_frames", static_cast<int>(full));
-    EXPECT_LE(full, early + 256) << "peak " << early << " kB after 200 frames, " << full << " kB after a full cycle";
+    // The peak of two runs differs by a few hundred kB without any leak (seen:
+    // 300 kB on a busy machine); 1 MB over 13148 frames still shows a leak of
+    // 80 bytes a frame.
+    EXPECT_LE(full, early + 1024) << "peak " << early << " kB after 200 frames, " << full << " kB after a full cycle";
 }
 
 TEST_F(MainTest, InterruptAtAnyMomentReleasesThePinsAndEndsWithStatus0)
