@@ -105,10 +105,10 @@ Parsed parse_options(int argc, const char *const *argv)
         if (a == "--fps") {
             if (!video::parse_rate(v, o.fps))
                 fail("--fps needs a number of frames a second above 0, not '" + v + "'");
-        } else if (a == "--bus-hz") {
+        } else if (a == "--bus-hz" || a == "--spi-hz") {
             if (!whole(v, 1, UINT32_MAX, n))
-                fail("--bus-hz needs a whole number of Hz from 1 to 4294967295, not '" + v + "'");
-            o.bus_hz = static_cast<uint32_t>(n);
+                fail(a + " needs a whole number of Hz from 1 to 4294967295, not '" + v + "'");
+            (a == "--bus-hz" ? o.bus_hz : o.spi_hz) = static_cast<uint32_t>(n);
         } else if (a == "--bus") {
             if (v == "i2c")
                 o.bus = Bus::i2c;
@@ -116,10 +116,6 @@ Parsed parse_options(int argc, const char *const *argv)
                 o.bus = Bus::spi;
             else
                 fail("--bus is i2c or spi, not '" + v + "'");
-        } else if (a == "--spi-hz") {
-            if (!whole(v, 1, UINT32_MAX, n))
-                fail("--spi-hz needs a whole number of Hz from 1 to 4294967295, not '" + v + "'");
-            o.spi_hz = static_cast<uint32_t>(n);
         } else if (a == "--mode") {
             if (v == "delta")
                 o.mode = Mode::delta;
