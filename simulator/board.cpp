@@ -132,6 +132,7 @@ void Board::configure(const Settings &settings, bool keep_trace)
     i2c_on_ = false;
     address_ = 0;
     dirty_ = false;
+    told_wrong_bus_ = false;
     unknown_bytes_.clear();
 
     module_.chip() = Sh1107{};
@@ -449,9 +450,23 @@ void Board::spi_writenb(const char *buf, uint32_t len)
     spi_send(buf, len);
 }
 
+// A module strapped for one bus does not hear the other: said once, since
+// from the program's side it looks like a dead panel (or, on SPI, like nothing
+// at all).
+void Board::wrong_bus(const char *driven, const char *strapped)
+{
+    if (told_wrong_bus_)
+        return;
+    told_wrong_bus_ = true;
+    fprintf(stderr, "sim: the program drives the panel on %s, but the module is strapped for %s (OSTREL_SIM_PANEL=%s)\n",
+            driven, strapped[0] == 's' ? "SPI" : "I2C", strapped);
+}
+
 // The bytes on the SPI0 master's lines, each taking 8 clocks.
 void Board::spi_send(const char *buf, uint32_t len)
 {
+    if (len > 0 && settings_.panel == Settings::Panel::I2c && settings_.fail != Settings::Fail::NoPanel)
+        wrong_bus("SPI", "i2c");
     const uint64_t ns = spi_.transfer({reinterpret_cast<const uint8_t *>(buf), len});
     report_panel();
     dirty_ = true;

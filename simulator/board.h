@@ -125,6 +125,7 @@ private:
     void set_divider(uint16_t divider);
     void spi_send(const char *buf, uint32_t len);
     void report_panel();
+    void wrong_bus(const char *driven, const char *strapped);
 
     static inline Board *board_ = nullptr; // the one there is, made on first use
     bool started_ = false;
@@ -159,6 +160,7 @@ private:
     const TraceMemory *kept_trace_ = nullptr;
     std::vector<uint8_t> unknown_bytes_; // reported after the write that carried them
     bool dirty_ = false; // something happened since the program last closed the board
+    bool told_wrong_bus_ = false;
 };
 
 // A frame takes thousands of I2C writes: the device layer gets them inline,
@@ -202,6 +204,8 @@ uint8_t Board::send_i2c(const char *buf, uint32_t len)
         // A write chosen to fail is not acknowledged at its address byte:
         // none of it reaches a device.
         const bool ack = target_ != nullptr && (n < nack_first_ || n > nack_last_) && target_->write(bytes);
+        if (target_ == nullptr && settings_.panel == Settings::Panel::Spi && settings_.fail != Settings::Fail::NoPanel)
+            wrong_bus("I2C", "spi");
         stats_.payload_bytes += len;
         if (calls_wanted_)
             tell_write(buf, len, ack);

@@ -30,7 +30,7 @@ namespace {
 using Frame = video::Frame;
 
 struct Summary {
-    long frames = -1, dropped = -1, busy = -1, bits = -1;
+    long frames = -1, dropped = -1, refused = -1, busy = -1, bits = -1;
     double seconds = -1, fps = -1;
 };
 
@@ -38,17 +38,18 @@ struct Summary {
 Summary summary_of(const std::string &out)
 {
     static const std::regex form(
-        R"(played (\d+) frames in (\d+\.\d\d) s: (\d+\.\d) fps, (\d+) dropped, bus busy (\d+)%, (\d+) bit-times per frame\n)");
+        R"(played (\d+) frames in (\d+\.\d\d) s: (\d+\.\d) fps, (\d+) dropped(, ([1-9]\d*) refused)?, bus busy (\d+)%, (\d+) bit-times per frame\n)");
     std::smatch m;
     Summary s;
     EXPECT_TRUE(std::regex_match(out, m, form)) << out;
-    if (m.size() == 7) {
+    if (m.size() == 9) {
         s.frames = std::stol(m[1]);
         s.seconds = std::stod(m[2]);
         s.fps = std::stod(m[3]);
         s.dropped = std::stol(m[4]);
-        s.busy = std::stol(m[5]);
-        s.bits = std::stol(m[6]);
+        s.refused = m[6].matched ? std::stol(m[6]) : 0;
+        s.busy = std::stol(m[7]);
+        s.bits = std::stol(m[8]);
     }
     return s;
 }
@@ -242,7 +243,11 @@ TEST_F(PlayTest, OnASlowBusLateFramesAreDroppedTheRestShownInOrder)
     const Summary s = summary_of(r.out);
     EXPECT_GT(s.dropped, 0);
     EXPECT_EQ(s.frames + s.dropped, 60);
-    EXPECT_EQ(s.seconds, 2.00);
+    // The last frame's transfer may outlast its period (a whole frame: 0.2 s
+    // at 100 kHz): the time runs to its end, so the bus is never over busy.
+    EXPECT_GE(s.seconds, 2.00);
+    EXPECT_LE(s.seconds, 2.20);
+    EXPECT_LE(s.busy, 100);
     const std::vector<sim::Glass> shown = pictures(frames_dir);
     ASSERT_EQ(static_cast<long>(shown.size()), s.frames);
     // Each picture is a later frame than the one before; the last is the last.
@@ -301,7 +306,10 @@ TEST_F(PlayTest, RawFramesOnStandardInput)
     ASSERT_EQ(r.status, 0) << r.err;
     const Summary s = summary_of(r.out);
     EXPECT_EQ(s.frames, 3);
-    EXPECT_EQ(s.seconds, 0.10);
+    // Random frames cost a whole frame each, 49 ms at 400 kHz, longer than
+    // their period: the time is the three transfers'.
+    EXPECT_EQ(s.seconds, 0.15);
+    EXPECT_EQ(s.busy, 100);
     std::vector<sim::Glass> shown = pictures(frames_dir);
     ASSERT_EQ(shown.size(), 3u);
     for (size_t k = 0; k < 3; k++)
@@ -489,12 +497,83 @@ TEST_F(PlayTest, ABusErrorIsSaidOnceAndTheNextFrameRepairsTheGlass)
     r = play({"-"}, {{"OSTREL_SIM_FAIL", "nack:" + std::to_string(after_first + 5)}}, write_stream(dir + "/s", frames));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(summary_of(r.out).frames, 3);
+    EXPECT_EQ(summary_of(r.out).refused, 1) << "the frame the refused write was in";
     const size_t said = r.err.find("the panel does not answer at 0x3C");
     EXPECT_NE(said, std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("the panel does not answer", said + 1), std::string::npos) << "said once";
     const std::vector<sim::Glass> shown = pictures(frames_dir);
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(same_lit(shown.back(), glass_of(frames[2])));
+}
+
+// No frame reached the panel: no summary of a success, the board's (or the
+// device layer's) one line and status 1.
+TEST_F(PlayTest, NoFrameAcknowledgedIsAFailure)
+{
+    const std::string dir = scratch_dir("unheard");
+    const std::string stream = write_stream(dir + "/two", random_frames(2, 5));
+    const std::string no_answer = "the panel does not answer at 0x3C";
+    const std::string strapped_spi = "sim: the program drives the panel on I2C, but the module is strapped for SPI "
+                                     "(OSTREL_SIM_PANEL=spi)\n";
+    const struct {
+        std::vector<std::string> args;
+        Env env;
+        std::vector<std::string> said;
+    } cases[] = {
+        {{"-"}, {{"OSTREL_SIM_FAIL", "no-panel"}}, {no_answer}},
+        {{"--mode", "bytes", "-"}, {{"OSTREL_SIM_FAIL", "no-panel"}}, {no_answer}},
+        {{"-"}, {{"OSTREL_SIM_PANEL", "spi"}}, {strapped_spi, no_answer}},
+    };
+    for (const auto &c : cases) {
+        const ProcessResult r = play(c.args, c.env, stream);
+        EXPECT_EQ(r.status, 1) << c.args[0] << r.err;
+        EXPECT_EQ(r.out, "") << c.args[0];
+        for (const std::string &line : c.said) {
+            const size_t at = r.err.find(line);
+            EXPECT_NE(at, std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << "said once: " << r.err;
+        }
+    }
+    // On SPI nothing is refused, so the player cannot tell; the board says it.
+    const ProcessResult r = play({"--bus", "spi", "-"}, {}, stream);
+    EXPECT_NE(r.err.find("sim: the program drives the panel on SPI, but the module is strapped for I2C "
+                         "(OSTREL_SIM_PANEL=i2c)\n"),
+              std::string::npos)
+        << r.err;
+}
+
+// The share of the bus is of the time there was, at the clock the bus runs at.
+TEST_F(PlayTest, TheBusFiguresAreTheClockInForceAndNeverOverFull)
+{
+    const std::string dir = scratch_dir("busy");
+    const std::string stream = write_stream(dir + "/four", random_frames(4, 6));
+    const struct {
+        std::vector<std::string> args;
+        long hz; // as the board runs the bus
+    } cases[] = {
+        {{"--mode", "bytes", "--fps", "1000", "-"}, 400641},
+        {{"--fps", "1", "-"}, 400641},
+        // Below what the BSC divider reaches: refused, so the bus stays at
+        // the board's own 100 kHz, and the figures are at that.
+        {{"--bus-hz", "2000", "-"}, 100000},
+    };
+    for (const auto &c : cases) {
+        const long long start_up = start_up_bits({c.args.begin(), c.args.end() - 1});
+        const ProcessResult r = play(c.args, {}, stream);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Summary s = summary_of(r.out);
+        const Stats board = stats_of(r.err);
+        EXPECT_EQ(board.hz, c.hz) << c.args[1];
+        EXPECT_LE(s.busy, 100) << c.args[1];
+        const double bus_s = static_cast<double>(board.wire_bits - start_up) / static_cast<double>(c.hz);
+        EXPECT_NEAR(s.busy, 100.0 * bus_s / s.seconds, 1.5) << c.args[1] << " " << r.out;
+    }
+    // A rate that would wrap the clock is a usage error.
+    for (const char *fps : {"0.000000001", "10001"}) {
+        const ProcessResult r = play({"--fps", fps, "-"}, {}, stream);
+        EXPECT_EQ(r.status, 2) << fps;
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST_F(PlayTest, AStatusLineOnATerminalOnly)

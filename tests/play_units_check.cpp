@@ -58,6 +58,7 @@ public:
     std::function<uint64_t(int)> cost = [](int) { return 0; }; // microseconds to send frame n
     uint64_t time = 1000;
     int stop_after = -1; // frames shown before a stop request
+    std::function<bool(int)> refuse = [](int) { return false; }; // frame n's writes not all acknowledged
     struct Shown {
         int frame;
         uint64_t at;
@@ -70,12 +71,13 @@ public:
         if (!stop_requested() && t > time)
             time = t;
     }
-    void show(const video::Frame &f) override
+    bool show(const video::Frame &f) override
     {
         const int n = f[0] | f[1] << 8;
         shown.push_back({n, time});
         time += cost(n);
         bits += 100;
+        return !refuse(n);
     }
     bool stop_requested() override { return stop_after >= 0 && static_cast<int>(shown.size()) >= stop_after; }
     uint64_t bit_times() override { return bits; }
@@ -110,7 +112,11 @@ TEST(PlayOptionsTest, ValuesAndDefaults)
     EXPECT_EQ(parse({"-", "--mode", "burst"}).options.mode, Mode::burst) << "options after SOURCE";
     EXPECT_EQ(parse({"--", "--odd"}).options.source, "--odd");
     EXPECT_TRUE(parse({"--help", "--frobnicate"}).options.help);
-    EXPECT_EQ(parse({"--bus-hz", "4294967295", "x"}).options.bus_hz, 4294967295u);
+    // The ends of the ranges are in them.
+    EXPECT_EQ(parse({"--bus-hz", "1000", "x"}).options.bus_hz, 1000u);
+    EXPECT_EQ(parse({"--bus-hz", "3400000", "x"}).options.bus_hz, 3400000u);
+    EXPECT_EQ(parse({"--fps", "0.01", "x"}).options.fps.den, 100u);
+    EXPECT_EQ(parse({"--fps", "10000", "x"}).options.fps.num, 10000u);
 
     EXPECT_EQ(parse({"x"}).options.bus, Bus::i2c);
     EXPECT_EQ(parse({"x"}).options.spi_hz, 0u) << "the device layer's own clock";
@@ -132,7 +138,13 @@ TEST(PlayOptionsTest, UsageErrors)
         {"--fps", "-5", "x"},
         {"--fps", "abc", "x"},
         {"--fps"},
+        {"--fps", "0.000000001", "x"}, // once a period that wrapped the clock
+        {"--fps", "0.0099", "x"},
+        {"--fps", "10000.5", "x"},
+        {"--fps", "20001/2", "x"},
         {"--bus-hz", "0", "x"},
+        {"--bus-hz", "999", "x"},
+        {"--bus-hz", "3400001", "x"},
         {"--bus-hz", "4294967296", "x"},
         {"--bus-hz", "1.5", "x"},
         {"--bus-hz", "-1", "x"},
@@ -301,12 +313,38 @@ TEST(PlayerTest, StopAndFault)
               "played 0 frames in 0.00 s: 0.0 fps, 0 dropped, bus busy 0%, 0 bit-times per frame");
 }
 
+TEST(PlayerTest, RefusedFramesAreCountedAndTheTimeCoversTheLastTransfer)
+{
+    // Frames 1 and 3 are not all acknowledged: both counted, both still sent.
+    CountingSource source(5);
+    FakeScreen screen;
+    screen.refuse = [](int n) { return n == 1 || n == 3; };
+    Outcome out = run(source, screen, {30, 1}, 400000, nullptr);
+    EXPECT_EQ(out.figures.frames, 5u);
+    EXPECT_EQ(out.figures.refused, 2u);
+
+    // One frame whose transfer outlasts its period (49 ms at 30 fps), and a
+    // rate far beyond the bus: the time runs to the end of the last transfer,
+    // so the bus is never busier than the time there was.
+    for (const video::Rate rate : {video::Rate{30, 1}, video::Rate{1000, 1}}) {
+        CountingSource frames(rate.num == 30 ? 1 : 20);
+        FakeScreen slow;
+        slow.cost = [](int) { return 49000; };
+        out = run(frames, slow, rate, 400000, nullptr);
+        EXPECT_EQ(out.figures.elapsed_us, slow.time - 1000) << rate.num;
+        EXPECT_EQ(out.figures.elapsed_us, 49000u * out.figures.frames) << rate.num;
+    }
+}
+
 TEST(PlayReportTest, SummaryAndStatusRoundAsSaid)
 {
-    Figures f{301, 12, 10033333, 1745731, 400000};
+    Figures f{301, 12, 0, 10033333, 1745731, 400000};
     EXPECT_EQ(summary_line(f),
               "played 301 frames in 10.03 s: 30.0 fps, 12 dropped, bus busy 43%, 5800 bit-times per frame");
     EXPECT_EQ(status_line(f), "frame 301  30.0 fps  12 dropped  bus busy 43%");
+    f.refused = 3;
+    EXPECT_EQ(summary_line(f),
+              "played 301 frames in 10.03 s: 30.0 fps, 12 dropped, 3 refused, bus busy 43%, 5800 bit-times per frame");
 }
 
 namespace {

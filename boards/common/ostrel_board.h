@@ -23,6 +23,11 @@ const char *ostrel_board_spi_clock_refusal(uint32_t hz);
  * hz this board sets; hz itself where the board cannot tell. */
 uint32_t ostrel_board_spi_rate(uint32_t hz);
 
+/* The I2C clock the panel's bus runs at now, in Hz, as far as this board can
+ * tell (after a refused bcm2835_i2c_set_baudrate: the rate from before); 0
+ * where it cannot tell. */
+uint32_t ostrel_board_i2c_rate(void);
+
 /* Said before bcm2835_init: the bus the panel is wired to, 0 I2C, 1 SPI. A
  * board whose start-up opens the bus's device (the Linux board) opens that
  * one, and leaves the SPI chip select to its kernel driver; the bcm2835

@@ -131,6 +131,22 @@ void open_spi()
     board.spi_open = true;
 }
 
+// 0 where the node has no clock cell.
+uint32_t adapter_clock(const std::string &adapter)
+{
+    std::ifstream in("/sys/class/i2c-adapter/" + adapter + "/of_node/clock-frequency", std::ios::binary);
+    unsigned char cell[4] = {};
+    if (!in.read(reinterpret_cast<char *>(cell), sizeof cell))
+        return 0;
+    return uint32_t(cell[0]) << 24 | uint32_t(cell[1]) << 16 | uint32_t(cell[2]) << 8 | cell[3];
+}
+
+std::string adapter_name()
+{
+    const std::string name = i2c_device();
+    return name.substr(name.rfind('/') + 1);
+}
+
 } // namespace
 
 extern "C" {
@@ -317,15 +333,17 @@ uint32_t ostrel_board_spi_rate(uint32_t hz)
 // The kernel sets the bus clock from the device tree at boot; this board can
 // only tell whether it already is the rate asked for. The adapter's clock is
 // a 4-byte big-endian cell of its device-tree node, where it has one.
+uint32_t ostrel_board_i2c_rate(void)
+{
+    return adapter_clock(adapter_name());
+}
+
 const char *ostrel_board_i2c_clock_refusal(uint32_t hz)
 {
     static std::string why;
-    const std::string name = i2c_device();
-    const std::string adapter = name.substr(name.rfind('/') + 1);
-    std::ifstream in("/sys/class/i2c-adapter/" + adapter + "/of_node/clock-frequency", std::ios::binary);
-    unsigned char cell[4] = {};
-    const bool known = static_cast<bool>(in.read(reinterpret_cast<char *>(cell), sizeof cell));
-    const uint32_t now = uint32_t(cell[0]) << 24 | uint32_t(cell[1]) << 16 | uint32_t(cell[2]) << 8 | cell[3];
+    const std::string adapter = adapter_name();
+    const uint32_t now = adapter_clock(adapter);
+    const bool known = now != 0;
     if (known && now == hz)
         return nullptr;
     why = "the kernel sets it";

@@ -36,6 +36,8 @@ void bcm2835_spi_end(void) { Board::instance().spi_end(); }
 const char *ostrel_board_i2c_clock_refusal(uint32_t hz) { return bsc::clock_refusal(hz); }
 const char *ostrel_board_spi_clock_refusal(uint32_t hz) { return spi0::clock_refusal(hz); }
 uint32_t ostrel_board_spi_rate(uint32_t hz) { return spi0::rate_of(static_cast<uint16_t>(spi0::divider_for(hz))); }
+// 0 too where the board gives the bus no time (OSTREL_SIM_I2C_HZ=0).
+uint32_t ostrel_board_i2c_rate(void) { return Board::instance().i2c_hz(); }
 
 // Which bus the module listens on is its straps' business (OSTREL_SIM_PANEL).
 void ostrel_board_panel_bus(uint8_t) {}

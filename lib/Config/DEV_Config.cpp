@@ -19,6 +19,7 @@ volatile std::sig_atomic_t stop_requested = 0;
 // the first would only repeat it.
 bool told_no_answer = false;
 uint64_t i2c_bit_times = 0;
+uint64_t i2c_refused = 0;
 
 uint64_t spi_bit_times = 0;
 uint32_t spi_hz = 0;
@@ -32,6 +33,7 @@ uint8_t i2c_write(const char *buf, uint32_t len)
     i2c_bit_times += 1 + 9 * (1 + static_cast<uint64_t>(len)) + 1;
     if (bcm2835_i2c_write(buf, len) == BCM2835_I2C_REASON_OK)
         return 0;
+    i2c_refused++;
     if (!told_no_answer) {
         told_no_answer = true;
         fprintf(stderr, "the panel does not answer at 0x%02X: check its wiring and its I2C setting\n", OLED_I2C_ADDRESS);
@@ -72,6 +74,7 @@ uint8_t opened()
 {
     told_no_answer = false;
     i2c_bit_times = 0;
+    i2c_refused = 0;
     spi_bit_times = 0;
     module_open = true;
     return 0;
@@ -198,6 +201,16 @@ uint8_t DEV_I2C_Write_nByte(const uint8_t *pData, uint32_t Len)
 uint8_t DEV_I2C_Set_Baudrate(uint32_t Hz)
 {
     return set_clock("I2C", Hz, ostrel_board_i2c_clock_refusal(Hz), bcm2835_i2c_set_baudrate);
+}
+
+uint32_t DEV_I2C_Speed(void)
+{
+    return ostrel_board_i2c_rate();
+}
+
+uint64_t DEV_I2C_Refused(void)
+{
+    return i2c_refused;
 }
 
 uint64_t DEV_I2C_Bit_Times(void)

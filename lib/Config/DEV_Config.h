@@ -91,6 +91,15 @@ uint8_t DEV_I2C_Write_nByte(const uint8_t *pData, uint32_t Len);
  * when the bus already runs at Hz). */
 uint8_t DEV_I2C_Set_Baudrate(uint32_t Hz);
 
+/* The I2C clock the bus runs at now, in Hz, as the board runs it (the
+ * bcm2835 board: 400641 after DEV_I2C_Set_Baudrate(400000); after a refused
+ * rate the one from before); 0 where the board cannot tell. */
+uint32_t DEV_I2C_Speed(void);
+
+/* I2C writes of both functions above since DEV_ModuleInit that were not
+ * acknowledged. */
+uint64_t DEV_I2C_Refused(void);
+
 /* Bit times of the I2C writes of both functions above since DEV_ModuleInit,
  * acknowledged or not: 1 + 9 x (1 + n) + 1 for a write of n bytes (start,
  * the address and every byte with its acknowledge bit, stop). Divided by the

@@ -93,6 +93,12 @@ int main(int argc, char **argv)
         play::stop_panel();
         return 1;
     }
+    // Nothing reached the panel: the device layer has said why, and a
+    // summary of frames nobody saw would tell a success.
+    if (out.figures.frames > 0 && out.figures.refused == out.figures.frames) {
+        play::stop_panel();
+        return 1;
+    }
     printf("%s\n", play::summary_line(out.figures).c_str());
     fflush(stdout);
     play::stop_panel();

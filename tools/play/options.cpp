@@ -23,9 +23,9 @@ const char kDetails[] =
     "           16 bytes a row, most significant bit leftmost, 1 lit\n"
     "           (ffmpeg ... -vf scale=128:128 -pix_fmt monob -f rawvideo -)\n"
     "\n"
-    "  --fps F           frames a second, above 0, decimals allowed (default: a video's own\n"
-    "                    rate; 30 for a directory or a stream); another rate resamples a video\n"
-    "  --bus-hz HZ       I2C clock in Hz (default 400000)\n"
+    "  --fps F           frames a second, 0.01 to 10000, decimals allowed (default: a video's\n"
+    "                    own rate; 30 for a directory or a stream); another rate resamples a video\n"
+    "  --bus-hz HZ       I2C clock in Hz, 1000 to 3400000 (default 400000)\n"
     "  --bus BUS         i2c: the module on I2C (default); spi: strapped for 4-wire SPI\n"
     "  --spi-hz HZ       with --bus spi: the SPI clock in Hz (default 4000000)\n"
     "  --mode MODE       delta: only what changed (default); burst: whole frames, a page a\n"
@@ -38,9 +38,13 @@ const char kDetails[] =
     "  -h, --help        this text\n"
     "\n"
     "At the end one line on standard output:\n"
-    "  played F frames in S.SS s: X.X fps, D dropped, bus busy B%, N bit-times per frame\n"
-    "(on SPI a bit time is a clock, 8 a byte)\n"
-    "Exit status: 0 played (or stopped by Ctrl-C), 1 a fault (one line says which), 2 usage.\n";
+    "  played F frames in S.SS s: X.X fps, D dropped, R refused, bus busy B%, N bit-times per frame\n"
+    "(\", R refused\": frames some of whose writes the panel did not acknowledge, only when\n"
+    "there are any; the time runs to the end of the last frame's period or its transfer,\n"
+    "whichever is later; the bus figures are at the clock the bus runs at; on SPI a bit\n"
+    "time is a clock, 8 a byte)\n"
+    "Exit status: 0 played (or stopped by Ctrl-C), 1 a fault (one line says which) or no\n"
+    "frame acknowledged by the panel, 2 usage.\n";
 
 namespace {
 
@@ -103,12 +107,19 @@ Parsed parse_options(int argc, const char *const *argv)
         const std::string v = argv[++i];
         unsigned long long n = 0;
         if (a == "--fps") {
-            if (!video::parse_rate(v, o.fps))
-                fail("--fps needs a number of frames a second above 0, not '" + v + "'");
-        } else if (a == "--bus-hz" || a == "--spi-hz") {
+            // Far outside this range the pacing's microsecond clock is no
+            // longer a clock: a frame every few hours, or thousands in one tick.
+            if (!video::parse_rate(v, o.fps) || o.fps.num * 100 < o.fps.den || o.fps.num > 10000 * o.fps.den)
+                fail("--fps needs a number of frames a second from 0.01 to 10000, not '" + v + "'");
+        } else if (a == "--bus-hz") {
+            // Standard mode's slowest to high-speed mode's fastest.
+            if (!whole(v, 1000, 3400000, n))
+                fail("--bus-hz needs a whole number of Hz from 1000 to 3400000, not '" + v + "'");
+            o.bus_hz = static_cast<uint32_t>(n);
+        } else if (a == "--spi-hz") {
             if (!whole(v, 1, UINT32_MAX, n))
-                fail(a + " needs a whole number of Hz from 1 to 4294967295, not '" + v + "'");
-            (a == "--bus-hz" ? o.bus_hz : o.spi_hz) = static_cast<uint32_t>(n);
+                fail("--spi-hz needs a whole number of Hz from 1 to 4294967295, not '" + v + "'");
+            o.spi_hz = static_cast<uint32_t>(n);
         } else if (a == "--bus") {
             if (v == "i2c")
                 o.bus = Bus::i2c;

@@ -51,7 +51,7 @@ std::string start_panel(const Options &o)
     if (quiet_module_init(o.bus) != 0)
         return "the board could not be started";
     // Where the board cannot set the clock it says so; the share of the bus
-    // in use is then figured at the clock asked for, the best guess there is.
+    // in use is figured at the clock it runs at (bus_clock).
     if (o.bus == Bus::i2c)
         DEV_I2C_Set_Baudrate(o.bus_hz);
     else if (o.spi_hz != 0)
@@ -71,7 +71,10 @@ void stop_panel()
 
 uint32_t bus_clock(const Options &o)
 {
-    return o.bus == Bus::i2c ? o.bus_hz : DEV_SPI_Speed();
+    if (o.bus == Bus::spi)
+        return DEV_SPI_Speed();
+    const uint32_t hz = DEV_I2C_Speed();
+    return hz != 0 ? hz : o.bus_hz;
 }
 
 uint64_t PanelScreen::now_us()
@@ -87,11 +90,14 @@ void PanelScreen::wait_until(uint64_t t_us)
     }
 }
 
-void PanelScreen::show(const video::Frame &frame)
+bool PanelScreen::show(const video::Frame &frame)
 {
     to_image(frame, image_);
     // A bus error has been reported by the device layer; the next frame
-    // repairs the glass, so playing goes on.
+    // repairs the glass, so playing goes on. The byte-at-a-time display
+    // reports nothing: the layer's count of refused writes says it for
+    // every mode alike.
+    const uint64_t refused = DEV_I2C_Refused();
     switch (mode_) {
     case Mode::delta:
         OLED_Ostrel_Display_Delta(image_.data());
@@ -103,6 +109,7 @@ void PanelScreen::show(const video::Frame &frame)
         OLED_Ostrel_Display(image_.data());
         break;
     }
+    return DEV_I2C_Refused() == refused;
 }
 
 bool PanelScreen::stop_requested()

@@ -17,8 +17,8 @@ std::string start_panel(const Options &o);
 // Releases the hardware.
 void stop_panel();
 
-// The clock of the bus the panel is on, once started: on I2C as asked for, on
-// SPI as the board runs it.
+// The clock of the bus the panel is on, once started, as the board runs it
+// (on I2C as asked for where the board cannot tell).
 uint32_t bus_clock(const Options &o);
 
 class PanelScreen : public Screen {
@@ -26,7 +26,7 @@ public:
     explicit PanelScreen(Mode mode) : mode_(mode) {}
     uint64_t now_us() override;
     void wait_until(uint64_t t_us) override;
-    void show(const video::Frame &frame) override;
+    bool show(const video::Frame &frame) override;
     bool stop_requested() override;
     uint64_t bit_times() override;
 

@@ -1,5 +1,7 @@
 #include "player.h"
 
+#include <algorithm>
+
 #include "pacer.h"
 
 namespace play {
@@ -22,14 +24,16 @@ Outcome run(FrameSource &source, Screen &screen, video::Rate rate, uint32_t bus_
 
     Pacer pacer(rate);
     const uint64_t bits_before = screen.bit_times();
+    uint64_t refused = 0;
     pacer.start(screen.now_us());
     auto figures = [&](uint64_t now) {
-        return Figures{pacer.sent_count(), pacer.dropped_count(), now - pacer.start_time(),
+        return Figures{pacer.sent_count(), pacer.dropped_count(), refused, now - pacer.start_time(),
                        screen.bit_times() - bits_before, bus_hz};
     };
     uint64_t end = 0;
     for (;;) {
-        screen.show(frame);
+        if (!screen.show(frame))
+            refused++;
         pacer.sent();
         got = source.next(frame); // the frame pacer.next()
         uint64_t now = screen.now_us();
@@ -44,7 +48,9 @@ Outcome run(FrameSource &source, Screen &screen, video::Rate rate, uint32_t bus_
         if (got == Fetch::end) {
             // The last frame stays for its period, as every frame did.
             screen.wait_until(pacer.end_time());
-            end = screen.stop_requested() ? screen.now_us() : pacer.end_time();
+            // A transfer that outlasted the period ends the run, so that the
+            // bus is never busier than the time it had.
+            end = screen.stop_requested() ? screen.now_us() : std::max(pacer.end_time(), now);
             break;
         }
         // A frame is dropped only for a later one that is due already; the

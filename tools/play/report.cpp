@@ -31,10 +31,13 @@ std::string summary_line(const Figures &f)
     const Rates r = rates(f);
     const unsigned long long per_frame =
         f.frames > 0 ? static_cast<unsigned long long>(std::llround(static_cast<double>(f.bit_times) / f.frames)) : 0;
+    char refused[48] = "";
+    if (f.refused > 0)
+        snprintf(refused, sizeof refused, ", %llu refused", static_cast<unsigned long long>(f.refused));
     char line[256];
-    snprintf(line, sizeof line, "played %llu frames in %.2f s: %.1f fps, %llu dropped, bus busy %lld%%, %llu bit-times per frame",
+    snprintf(line, sizeof line, "played %llu frames in %.2f s: %.1f fps, %llu dropped%s, bus busy %lld%%, %llu bit-times per frame",
              static_cast<unsigned long long>(f.frames), r.seconds, r.fps, static_cast<unsigned long long>(f.dropped),
-             r.busy_percent, per_frame);
+             refused, r.busy_percent, per_frame);
     return line;
 }
 
