@@ -1,4 +1,5 @@
 #include "DEV_Config.h"
+#include "OLED_Ostrel.h"
 
 #include <gtest/gtest.h>
 
@@ -224,4 +225,52 @@ TEST_F(DevConfigOpenTest, BusClockAsSetAndRatesThisBoardCannotReach)
         }
     }
     EXPECT_EQ(board().i2c_hz(), 125000000u);
+}
+
+// Before the start-up the library's registers are not there: the panel's
+// writes and the clock settings reach no board call, and one line says why
+// (not that the panel does not answer), again after a shut-down.
+TEST_F(DevConfigTest, PanelCallsOutsideAStartUpSayItOnceAndSendNothing)
+{
+    const std::string line = "the device layer is not started: call DEV_ModuleInit first\n";
+    const uint8_t bytes[2] = {0x00, 0xAF};
+    static const uint8_t image[2048] = {};
+    auto calls = [&] {
+        I2C_Write_Byte(0xAF, 0x00);
+        EXPECT_EQ(DEV_I2C_Write_nByte(bytes, 2), 1);
+        EXPECT_EQ(DEV_I2C_Set_Baudrate(400000), 1);
+        EXPECT_EQ(DEV_SPI_Set_Speed(4000000), 1);
+        DEV_SPI_Write_DC(bytes, 2, 0);
+        EXPECT_EQ(OLED_Ostrel_Display_Burst(image), 1);
+        EXPECT_EQ(OLED_Ostrel_SetContrast(0x10), 1);
+    };
+    for (int round = 0; round < 2; round++) {
+        testing::internal::CaptureStderr();
+        calls();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line) << round;
+        for (const std::string &call : take_trace())
+            EXPECT_TRUE(call.rfind("i2c-", 0) != 0 && call.rfind("spi-", 0) != 0) << call;
+        // Started, the same calls go out; shut down, they are refused again.
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(DEV_ModuleInit(), 0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(DEV_I2C_Set_Baudrate(400000), 0);
+        DEV_ModuleExit();
+        take_trace();
+    }
+}
+
+// A null pointer where data is expected sends nothing and crashes nothing.
+TEST_F(DevConfigTest, NullDataIsRefusedNotRead)
+{
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(DEV_ModuleInit(), 0);
+    testing::internal::GetCapturedStdout();
+    take_trace();
+    EXPECT_EQ(DEV_I2C_Write_nByte(nullptr, 3), 1);
+    DEV_SPI_Write_DC(nullptr, 3, 1);
+    OLED_Ostrel_Display(nullptr);
+    EXPECT_EQ(OLED_Ostrel_Display_Burst(nullptr), 1);
+    EXPECT_EQ(OLED_Ostrel_Display_Delta(nullptr), 1);
+    EXPECT_EQ(take_trace(), Lines{});
 }

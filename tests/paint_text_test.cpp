@@ -544,6 +544,24 @@ TEST(PaintNum, WrapsAndRefusesAStartBeyondTheImage)
     EXPECT_TRUE(c.lit().empty());
 }
 
+// A null string, font or time is a caller's slip: nothing drawn, no crash.
+TEST(PaintText, NullArgumentsDrawNothing)
+{
+    AsciiFont f = code_font(7, 8);
+    PAINT_TIME t{2026, 12, 21, 10, 20, 30};
+    Canvas c(128, 128);
+    Paint_DrawString_EN(0, 0, nullptr, &f.font, WHITE, BLACK);
+    Paint_DrawString_EN(0, 0, "ab", nullptr, WHITE, BLACK);
+    Paint_DrawChar(0, 0, 'a', nullptr, WHITE, BLACK);
+    Paint_DrawNum(0, 0, 12.5, nullptr, 1, WHITE, BLACK);
+    Paint_DrawTime(0, 0, nullptr, &f.font, WHITE, BLACK);
+    Paint_DrawTime(0, 0, &t, nullptr, WHITE, BLACK);
+    Paint_DrawString_CN(0, 0, nullptr, &Font12CN, WHITE, BLACK);
+    Paint_DrawString_CN(0, 0, "ab", nullptr, WHITE, BLACK);
+    Paint_DrawBitMap(nullptr);
+    EXPECT_TRUE(c.unchanged());
+}
+
 class PaintTextOnPanel : public PanelTest {};
 
 TEST_F(PaintTextOnPanel, TextAppearsWhereItWasDrawn)

@@ -12,6 +12,7 @@ namespace {
 // keeps its own flag so that a shut-down before or after a failed start-up
 // leaves the peripherals alone.
 bool module_open = false;
+bool told_not_started = false;
 
 volatile std::sig_atomic_t stop_requested = 0;
 
@@ -28,8 +29,24 @@ uint8_t panel_bus = DEV_BUS_I2C;
 // On SPI the layer alone drives D/C, so it knows its level without asking.
 uint8_t spi_dc = 0;
 
+// Whether the layer is open. A write before the start-up (or after the
+// shut-down) would reach registers the library has not mapped; the first is
+// said, as a panel that does not answer would be.
+bool started()
+{
+    if (module_open)
+        return true;
+    if (!told_not_started) {
+        told_not_started = true;
+        fprintf(stderr, "the device layer is not started: call DEV_ModuleInit first\n");
+    }
+    return false;
+}
+
 uint8_t i2c_write(const char *buf, uint32_t len)
 {
+    if (!started() || (buf == nullptr && len > 0))
+        return 1;
     i2c_bit_times += 1 + 9 * (1 + static_cast<uint64_t>(len)) + 1;
     if (bcm2835_i2c_write(buf, len) == BCM2835_I2C_REASON_OK)
         return 0;
@@ -73,6 +90,7 @@ uint8_t unreachable(const char *bus)
 uint8_t opened()
 {
     told_no_answer = false;
+    told_not_started = false;
     i2c_bit_times = 0;
     i2c_refused = 0;
     spi_bit_times = 0;
@@ -88,6 +106,8 @@ uint8_t set_clock(const char *bus, uint32_t hz, const char *refusal, void (*set)
         fprintf(stderr, "the %s clock cannot be set to %u Hz: %s\n", bus, static_cast<unsigned>(hz), refusal);
         return 1;
     }
+    if (!started())
+        return 1;
     set(hz);
     return 0;
 }
@@ -233,7 +253,7 @@ uint32_t DEV_SPI_Speed(void)
 
 void DEV_SPI_Write_DC(const uint8_t *pData, uint32_t Len, uint8_t DC)
 {
-    if (Len == 0)
+    if (Len == 0 || pData == nullptr || !started())
         return;
     // The controller samples D/C at the last clock of each byte; changed
     // while no byte is on the way, it holds for the whole write.
@@ -261,6 +281,8 @@ void DEV_SPI_WriteByte(uint8_t Value)
 
 void DEV_SPI_Write_nByte(uint8_t *pData, uint32_t Len)
 {
+    if (pData == nullptr && Len > 0)
+        return;
     printf("data is ");
     for (uint32_t i = 0; i < Len && pData[i] != 0; i++)
         putchar(pData[i]);

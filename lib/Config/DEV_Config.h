@@ -7,7 +7,13 @@
  * board answers them (real library, simulated board, Linux devices) is chosen
  * at build time. The module is wired to I2C (DEV_ModuleInit) or, strapped for
  * it, to 4-wire SPI (DEV_ModuleInit_SPI). Every call but the two start-ups and
- * DEV_ModuleExit needs a successful start-up first.
+ * DEV_ModuleExit needs a successful start-up first. Before it (and after the
+ * shut-down) the panel's writes (I2C_Write_Byte, DEV_I2C_Write_nByte,
+ * DEV_SPI_Write_DC) and the clock settings send nothing and return 1 where
+ * they return a status, and the first of them writes one line on standard
+ * error: "the device layer is not started: call DEV_ModuleInit first". A null
+ * data pointer with a length above 0 is not written either (1 where a status
+ * is returned).
  */
 #ifndef OSTREL_DEV_CONFIG_H
 #define OSTREL_DEV_CONFIG_H

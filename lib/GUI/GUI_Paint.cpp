@@ -164,7 +164,7 @@ void Paint_DrawBitMap(const unsigned char *image_buffer)
 void Paint_DrawBitMap_Block(const unsigned char *image_buffer, uint8_t Region)
 {
     // Region 0 would start one block before the buffer.
-    if (Region == 0 || Paint.Image == nullptr)
+    if (Region == 0 || Paint.Image == nullptr || image_buffer == nullptr)
         return;
     const size_t n = image_bytes();
     const unsigned char *src = image_buffer + (Region - 1) * n;
@@ -346,7 +346,7 @@ extern "C" {
 void Paint_DrawChar(uint16_t Xpoint, uint16_t Ypoint, const char Acsii_Char, sFONT *Font,
                     uint16_t Color_Foreground, uint16_t Color_Background)
 {
-    if (Xpoint > Paint.Width || Ypoint > Paint.Height)
+    if (Xpoint > Paint.Width || Ypoint > Paint.Height || Font == nullptr)
         return;
     // The fonts hold the codes 32 to 126 only; any other code draws nothing,
     // as a character missing from a glyph-table font does.
@@ -360,7 +360,7 @@ void Paint_DrawChar(uint16_t Xpoint, uint16_t Ypoint, const char Acsii_Char, sFO
 void Paint_DrawString_EN(uint16_t Xstart, uint16_t Ystart, const char *pString, sFONT *Font,
                          uint16_t Color_Foreground, uint16_t Color_Background)
 {
-    if (Xstart > Paint.Width || Ystart > Paint.Height)
+    if (Xstart > Paint.Width || Ystart > Paint.Height || pString == nullptr || Font == nullptr)
         return;
     uint16_t Xpoint = Xstart;
     uint16_t Ypoint = Ystart;
@@ -383,6 +383,8 @@ void Paint_DrawString_EN(uint16_t Xstart, uint16_t Ystart, const char *pString, 
 void Paint_DrawString_CN(uint16_t Xstart, uint16_t Ystart, const char *pString, cFONT *font,
                          uint16_t Color_Foreground, uint16_t Color_Background)
 {
+    if (pString == nullptr || font == nullptr)
+        return;
     const auto *s = reinterpret_cast<const unsigned char *>(pString);
     uint32_t x = Xstart;
     while (*s != 0) {
@@ -457,6 +459,8 @@ void Paint_DrawTime(uint16_t Xstart, uint16_t Ystart, PAINT_TIME *pTime, sFONT *
                     uint16_t Color_Background)
 {
     static const char digits[] = "0123456789";
+    if (pTime == nullptr || Font == nullptr)
+        return;
     const uint16_t D = Font->Width;
     // Each field is drawn by its last two digits, so 123 shows as 23.
     const auto draw = [&](int x, char ch) {

@@ -103,7 +103,8 @@ void Paint_SetPixel(uint16_t Xpoint, uint16_t Ypoint, uint16_t Color);
 void Paint_Clear(uint16_t Color);
 /* Sets every pixel of [Xstart, Xend) x [Ystart, Yend), logical coordinates. */
 void Paint_ClearWindows(uint16_t Xstart, uint16_t Ystart, uint16_t Xend, uint16_t Yend, uint16_t Color);
-/* Copies WidthByte x HeightByte bytes into the image, as stored. */
+/* Copies WidthByte x HeightByte bytes into the image, as stored (nothing
+ * from a null buffer). */
 void Paint_DrawBitMap(const unsigned char *image_buffer);
 /* The same from the Region-th block (counted from 1) of image_buffer. */
 void Paint_DrawBitMap_Block(const unsigned char *image_buffer, uint8_t Region);
@@ -121,7 +122,8 @@ void Paint_DrawCircle(uint16_t X_Center, uint16_t Y_Center, uint16_t Radius, uin
 /* --- text and numbers: the point given is the top-left pixel of the first cell
  * Each glyph cell is drawn whole: its set bits in the ink colour, the others
  * in the background colour, unless that background colour is WHITE, which
- * leaves them as they are (transparent text). */
+ * leaves them as they are (transparent text). A null string, font or time
+ * draws nothing. */
 
 /* Ink Color_Foreground; transparent when Color_Background is WHITE. */
 void Paint_DrawChar(uint16_t Xpoint, uint16_t Ypoint, const char Acsii_Char, sFONT *Font,

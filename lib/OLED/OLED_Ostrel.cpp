@@ -93,16 +93,22 @@ void OLED_Ostrel_Clear(void)
 
 void OLED_Ostrel_Display(const uint8_t *Image)
 {
+    if (Image == nullptr)
+        return;
     send_frame([Image](int k) { return oled::reverse(Image[k]); });
 }
 
 uint8_t OLED_Ostrel_Display_Burst(const uint8_t *Image)
 {
+    if (Image == nullptr)
+        return 1;
     return oled::update(Image, true);
 }
 
 uint8_t OLED_Ostrel_Display_Delta(const uint8_t *Image)
 {
+    if (Image == nullptr)
+        return 1;
     return oled::update(Image, false);
 }
 

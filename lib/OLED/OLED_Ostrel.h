@@ -12,6 +12,7 @@
  * returning uint8_t give 0 when every transaction was acknowledged, 1 when
  * one was not, and then send nothing more (a panel that does not answer is
  * likely gone). Over SPI nothing is acknowledged or refused: they give 0.
+ * A null Image sends nothing (1 where a status is returned).
  */
 #ifndef OSTREL_OLED_OSTREL_H
 #define OSTREL_OLED_OSTREL_H
