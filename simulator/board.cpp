@@ -11,6 +11,7 @@
 #include "bsc_clock.h"
 #include "monotonic.h"
 #include "outputs.h"
+#include "replacing_file.h"
 #include "spi_clock.h"
 #include "trace_output.h"
 #include "write_failure.h"
@@ -67,6 +68,14 @@ Board::~Board() = default;
 
 void Board::start()
 {
+    // A file size limit reached is a write that fails, reported by the
+    // output, not the end of the program in the middle of a picture.
+    struct sigaction xfsz {};
+    if (sigaction(SIGXFSZ, nullptr, &xfsz) == 0 && !(xfsz.sa_flags & SA_SIGINFO) && xfsz.sa_handler == SIG_DFL)
+        signal(SIGXFSZ, SIG_IGN);
+    // Before the outputs start: a signal that ends the program takes their
+    // temporary files with it.
+    files::remove_temporaries_on_signals();
     Settings s;
     if (auto error = read_settings(s, [](const char *name) { return getenv(name); }, isatty(STDERR_FILENO) != 0)) {
         fprintf(stderr, "sim: %s\n", error->c_str());

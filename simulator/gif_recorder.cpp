@@ -48,7 +48,7 @@ Box changed(const Glass &from, const Glass &to)
 struct GifRecorder::State {
     std::string path;
     int scale;
-    std::unique_ptr<ReplacingFile> out; // null once finished
+    std::unique_ptr<files::ReplacingFile> out; // null once finished
     FILE *sink = nullptr;               // where giflib's bytes go
     GifFileType *gif = nullptr;
     int error = 0;
@@ -88,7 +88,7 @@ struct GifRecorder::State {
 
     void start()
     {
-        out = std::make_unique<ReplacingFile>(path);
+        out = std::make_unique<files::ReplacingFile>(path);
         if (!out->file())
             return fail(errno);
         sink = out->file();
@@ -218,7 +218,7 @@ void GifRecorder::close(const Moment &m)
         return; // a pipe or a device gets the recording once, at the end
     // The copy ends with the latest picture, shown until now; the recording
     // itself keeps that picture waiting, since it may be shown for longer.
-    ReplacingFile copy(s.out->target());
+    files::ReplacingFile copy(s.out->target());
     if (!copy.file() || !s.copy_into(copy.file()))
         return s.fail(errno);
     const Glass shown = s.shown;

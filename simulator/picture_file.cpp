@@ -90,7 +90,7 @@ uint8_t lit_grey(uint8_t contrast)
 
 bool write_picture(const std::string &path, const Glass &glass, int png_scale)
 {
-    ReplacingFile out(path);
+    files::ReplacingFile out(path);
     if (!out.file())
         return false;
     const bool ok = ends_with_png(path) ? put_png(out.file(), glass, png_scale < 1 ? 1 : png_scale)

@@ -1,9 +1,13 @@
 #include "picture_output.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "picture_file.h"
 
@@ -23,6 +27,20 @@ bool make_directory(const std::string &dir)
         return true;
     errno = ENOTDIR;
     return false;
+}
+
+// n of a name the board writes for picture n (at least six digits, no
+// leading zero beyond them, ".pbm"); 0 for any other name.
+uint64_t picture_number(const char *name)
+{
+    const char *p = name;
+    uint64_t n = 0;
+    for (; *p >= '0' && *p <= '9' && p - name < 20; p++)
+        n = n * 10 + static_cast<uint64_t>(*p - '0');
+    const size_t digits = static_cast<size_t>(p - name);
+    char canonical[32];
+    snprintf(canonical, sizeof canonical, "%06llu.pbm", static_cast<unsigned long long>(n));
+    return digits >= 6 && strcmp(name, canonical) == 0 ? n : 0;
 }
 
 } // namespace
@@ -47,6 +65,22 @@ void Frames::picture(const Glass &glass, uint64_t)
     const std::string path = dir_ + name;
     if (!write_picture(path, glass, 1))
         failure_.report(path, errno);
+}
+
+void Frames::exit(const Moment &, bool)
+{
+    DIR *d = opendir(dir_.c_str());
+    if (d == nullptr)
+        return; // never made: nothing of an earlier run to remove
+    while (const dirent *e = readdir(d)) {
+        const uint64_t n = picture_number(e->d_name);
+        struct stat st {};
+        if (n <= count_ || fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+            continue;
+        if (unlinkat(dirfd(d), e->d_name, 0) != 0 && errno != ENOENT)
+            failure_.report_as("cannot remove " + dir_ + "/" + e->d_name, errno);
+    }
+    closedir(d);
 }
 
 } // namespace sim

@@ -41,6 +41,9 @@ public:
     bool wants_pictures() const override { return true; }
     // DIR/000001.pbm, DIR/000002.pbm, ...
     void picture(const Glass &glass, uint64_t) override;
+    // Removes the pictures an earlier, longer run numbered beyond this one's
+    // last (names as the board writes them only), so that DIR holds this run.
+    void exit(const Moment &, bool) override;
 
 private:
     std::string dir_;

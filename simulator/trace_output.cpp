@@ -2,9 +2,11 @@
 
 #include <cerrno>
 
+#include "replacing_file.h"
+
 namespace sim {
 
-TraceFile::TraceFile(std::string path) : path_(std::move(path)), file_(fopen(path_.c_str(), "w"))
+TraceFile::TraceFile(std::string path) : path_(std::move(path)), file_(files::open_stream(path_))
 {
     check(file_ != nullptr);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GUI_Paint.h"
+#include "replacing_file.h"
 
 namespace {
 
@@ -36,43 +37,19 @@ void put32(std::vector<uint8_t> &out, uint32_t v)
     put16(out, v >> 16);
 }
 
-bool write_all(int fd, const std::vector<uint8_t> &bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes under a temporary name beside `path`, then renames it into place.
+// Replaced whole by rename, or written into where path is a FIFO or a device.
 int write_file(const char *path, const std::vector<uint8_t> &bytes)
 {
-    std::string temp = std::string(path) + ".tmpXXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
+    files::ReplacingFile out(path);
+    if (!out.file())
         return -1;
-    // mkstemp makes the file private; give it the mode a plain create would.
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0 && write_all(fd, bytes);
-    int err = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
+    if (fwrite(bytes.data(), 1, bytes.size(), out.file()) != bytes.size()) {
+        const int err = errno;
+        fflush(out.file()); // the rest is dropped with the temporary file
+        errno = err ? err : EIO;
+        return -1;
     }
-    if (ok && rename(temp.c_str(), path) == 0)
-        return 0;
-    if (ok)
-        err = errno;
-    unlink(temp.c_str());
-    errno = err;
-    return -1;
+    return out.commit() ? 0 : -1;
 }
 
 int fail(int err)

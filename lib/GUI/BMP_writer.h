@@ -5,7 +5,8 @@
  * Every function returns 0 on success, or -1 with errno set (EINVAL for an
  * argument it cannot write, otherwise the system's reason). A file is written
  * under a temporary name in the same directory and renamed into place, so the
- * final name never holds a half-written file; on failure nothing is left.
+ * final name never holds a half-written file; on failure nothing is left. A
+ * FIFO or a device is written into instead of being replaced.
  */
 #ifndef OSTREL_BMP_WRITER_H
 #define OSTREL_BMP_WRITER_H

@@ -1,6 +1,8 @@
 // ostrel-frames: writes the numbered frames the frame playback demo plays.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,11 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <memory>
 
 #include "BMP_writer.h"
 #include "animation.h"
 #include "ffmpeg_video.h"
+#include "replacing_file.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -26,7 +30,8 @@ const char kUsage[] =
     "Writes DIR/1.bmp to DIR/N.bmp: 128 x 128 one-bit BMP frames for 'main ostrelbadapple',\n"
     "then removes the frames beyond N that an earlier, longer set left there (which the\n"
     "demo would play after these). Only files named <number>.bmp are written or removed in\n"
-    "DIR; nothing else there is touched, also when the tool is interrupted.\n"
+    "DIR; nothing else there is touched, also when the tool is interrupted. Another\n"
+    "ostrel-frames writing into DIR at the same time is refused.\n"
     "\n"
     "  --out DIR          target directory, created when missing (default: frame128)\n"
     "  --count N          number of frames, 1 to 1000000 (default: 13148)\n"
@@ -82,7 +87,7 @@ Options parse(int argc, char **argv)
         };
         if (a == "-h" || a == "--help") {
             fputs(kUsage, stdout);
-            exit(0);
+            exit(tool::finish(0));
         } else if (a == "--out") {
             o.out = value();
             if (o.out.empty())
@@ -124,54 +129,115 @@ private:
     bool tty_;
 };
 
-// Decodes up to count frames of the video.
-std::vector<Frame> decode_video(const Options &o)
+// The stop a signal asked for (SIGINT, SIGTERM, SIGHUP): the frame being
+// written is finished, ffmpeg ended, and then the signal ends the tool as it
+// would have.
+volatile sig_atomic_t stop_signal = 0;
+
+void on_stop(int sig)
 {
-    if (!video::installed("ffmpeg"))
-        fail(std::string(video::kNoFfmpeg) + " or leave out --from to draw the built-in animation");
-    if (access(o.video.c_str(), R_OK) != 0)
-        fail(o.video + ": " + strerror(errno));
-    video::DecodeSettings settings;
-    settings.threshold = o.threshold;
-    settings.max_frames = o.count;
-    video::Decoder decoder;
-    std::string error = decoder.open(o.video, settings);
-    if (!error.empty())
-        fail(error);
-    std::vector<Frame> out;
-    Frame frame;
-    video::Decoder::Result r;
-    while ((r = decoder.next(frame, error)) == video::Decoder::Result::frame)
-        out.push_back(frame);
-    if (r == video::Decoder::Result::fault)
-        fail(error);
-    if (out.empty())
-        fail(o.video + ": the video has no frames");
-    if (out.size() < static_cast<size_t>(o.count))
-        printf("the video has %zu frames, repeated to fill %ld\n", out.size(), o.count);
-    return out;
+    if (stop_signal == 0)
+        stop_signal = sig;
 }
 
-// The signals that end the tool from outside are held back while a frame is
-// written: the writer's temporary file is renamed into place or removed
-// before one of them can end the process.
-class WritingFrame {
+bool stop_requested()
+{
+    return stop_signal != 0;
+}
+
+void catch_stops()
+{
+    struct sigaction sa {};
+    sa.sa_handler = on_stop;
+    sigemptyset(&sa.sa_mask);
+    // No SA_RESTART: a read waiting for ffmpeg returns and sees the stop.
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+}
+
+[[noreturn]] void stopped()
+{
+    const int sig = stop_signal;
+    fflush(stdout);
+    signal(sig, SIG_DFL);
+    raise(sig);
+    exit(128 + sig); // not reached
+}
+
+// The video's frames, decoded as they are written: memory stays one frame
+// however many are asked for. A video shorter than the count is decoded
+// again from its start.
+class VideoFrames {
 public:
-    WritingFrame()
+    // Before anything is written: ffmpeg and the video are there.
+    static void check(const Options &o)
     {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signo : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
-            sigaddset(&held, signo);
-        sigprocmask(SIG_BLOCK, &held, &before_);
+        if (!video::installed("ffmpeg"))
+            fail(std::string(video::kNoFfmpeg) + " or leave out --from to draw the built-in animation");
+        if (access(o.video.c_str(), R_OK) != 0)
+            fail(o.video + ": " + strerror(errno));
     }
-    ~WritingFrame() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-    WritingFrame(const WritingFrame &) = delete;
-    WritingFrame &operator=(const WritingFrame &) = delete;
+
+    explicit VideoFrames(const Options &o) : o_(o)
+    {
+        settings_.threshold = o.threshold;
+        settings_.max_frames = o.count;
+        settings_.stop = stop_requested;
+        open();
+    }
+
+    // The next frame; ends the tool on a stop or a failure.
+    void next(Frame &frame)
+    {
+        for (;;) {
+            std::string error;
+            switch (decoder_.next(frame, error)) {
+            case video::Decoder::Result::frame:
+                in_pass_++;
+                return;
+            case video::Decoder::Result::stopped:
+                decoder_.close();
+                stopped();
+            case video::Decoder::Result::fault:
+                fail(error);
+            case video::Decoder::Result::end:
+                break;
+            }
+            if (in_pass_ == 0)
+                fail(o_.video + ": the video has no frames");
+            if (!said_repeat_) {
+                printf("the video has %ld frames, repeated to fill %ld\n", in_pass_, o_.count);
+                said_repeat_ = true;
+            }
+            open();
+        }
+    }
 
 private:
-    sigset_t before_;
+    void open()
+    {
+        in_pass_ = 0;
+        if (const std::string error = decoder_.open(o_.video, settings_); !error.empty())
+            fail(error);
+    }
+
+    const Options &o_;
+    video::DecodeSettings settings_;
+    video::Decoder decoder_;
+    long in_pass_ = 0;
+    bool said_repeat_ = false;
 };
+
+// Holds DIR for this run: a second ostrel-frames there would remove this
+// one's frames as "beyond" its own count. The lock goes with the process.
+void lock_directory(const std::string &dir)
+{
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        fail(dir + ": " + strerror(errno));
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        fail(errno == EWOULDBLOCK ? dir + ": another ostrel-frames is writing there" : dir + ": " + strerror(errno));
+}
 
 // n when name is "<n>.bmp" as this tool writes it (no sign, no leading
 // zero, n at most kMostFrames), else 0.
@@ -214,39 +280,45 @@ void remove_frames_beyond(const std::string &dir, long count)
 
 int main(int argc, char **argv)
 {
+    tool::start_output("ostrel-frames");
     const Options o = parse(argc, argv);
     // A file size limit reached makes a write fail, reported like any other,
     // instead of ending the tool in the middle of a frame.
     signal(SIGXFSZ, SIG_IGN);
-    std::vector<Frame> video;
+    catch_stops();
+    // Any other signal that ends the tool takes the frame being written with it.
+    files::remove_temporaries_on_signals();
     if (!o.video.empty())
-        video = decode_video(o);
+        VideoFrames::check(o);
 
     if (mkdir(o.out.c_str(), 0777) != 0 && errno != EEXIST)
         fail(o.out + ": " + strerror(errno));
     struct stat st{};
     if (stat(o.out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         fail(o.out + ": not a directory");
+    lock_directory(o.out);
+    std::unique_ptr<VideoFrames> video;
+    if (!o.video.empty())
+        video = std::make_unique<VideoFrames>(o);
 
     Progress progress(o.count);
     Frame frame{};
     for (long n = 1; n <= o.count; n++) {
-        if (video.empty())
+        if (!video)
             draw_animation_frame(static_cast<int>(n), frame.data());
         else
-            frame = video[static_cast<size_t>(n - 1) % video.size()];
+            video->next(frame);
         const std::string path = o.out + "/" + std::to_string(n) + ".bmp";
-        int error = 0;
-        {
-            const WritingFrame holding_signals;
-            if (BMP_WriteFrame128(path.c_str(), frame.data()) != 0)
-                error = errno;
-        }
-        if (error != 0)
-            fail(path + ": " + strerror(error));
+        if (BMP_WriteFrame128(path.c_str(), frame.data()) != 0)
+            fail(path + ": " + strerror(errno));
         progress.step(n);
+        if (stop_requested()) {
+            video.reset(); // ends ffmpeg first
+            stopped();
+        }
     }
+    video.reset();
     printf("wrote %ld frames to %s/\n", o.count, o.out.c_str());
     remove_frames_beyond(o.out, o.count);
-    return 0;
+    return tool::finish(0);
 }

@@ -1,5 +1,6 @@
 // ostrel-pictures: draws the three sample pictures of the test demo with the
 // drawing library and writes them as one-bit BMP files.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -13,6 +14,8 @@
 
 #include "BMP_writer.h"
 #include "GUI_Paint.h"
+#include "replacing_file.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -97,12 +100,20 @@ bool write(const std::string &path, void (*draw)())
 
 int main(int argc, char **argv)
 {
-    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    tool::start_output("ostrel-pictures");
+    // An empty DIR names no directory: a usage error, like an option.
+    if (argc > 2 || (argc == 2 && (argv[1][0] == '-' || argv[1][0] == '\0'))) {
+        const bool help = argc == 2 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0);
+        if (!help && argc == 2 && argv[1][0] == '\0')
+            fputs("ostrel-pictures: DIR is empty: name a directory\n", stderr);
         fputs("usage: ostrel-pictures [DIR]\n\nDraws the test demo's pictures ostrel.bmp, ostrel_2.bmp and "
               "ostrel_3.bmp\n(128 x 128, one bit) into DIR (default: pic), created when missing.\n",
-              argc == 2 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0) ? stdout : stderr);
-        return argc == 2 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0) ? 0 : 2;
+              help ? stdout : stderr);
+        return help ? tool::finish(0) : 2;
     }
+    // A signal that ends the tool takes the picture being written with it.
+    signal(SIGXFSZ, SIG_IGN);
+    files::remove_temporaries_on_signals();
     const std::string dir = argc == 2 ? argv[1] : "pic";
     if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
         fprintf(stderr, "ostrel-pictures: %s: %s\n", dir.c_str(), strerror(errno));
@@ -110,5 +121,5 @@ int main(int argc, char **argv)
     }
     const bool ok = write(dir + "/ostrel.bmp", title_card) && write(dir + "/ostrel_2.bmp", mandelbrot) &&
                     write(dir + "/ostrel_3.bmp", moon);
-    return ok ? 0 : 1;
+    return tool::finish(ok ? 0 : 1);
 }

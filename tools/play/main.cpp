@@ -11,6 +11,7 @@
 #include "player.h"
 #include "report.h"
 #include "source.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ play::StatusFn status_line_on(bool shown)
 
 int main(int argc, char **argv)
 {
+    tool::start_output("ostrel-play");
     const play::Parsed parsed = play::parse_options(argc, argv);
     const play::Options &o = parsed.options;
     if (!parsed.error.empty()) {
@@ -63,13 +65,20 @@ int main(int argc, char **argv)
     if (o.help) {
         fputs(play::kUsage, stdout);
         fputs(play::kDetails, stdout);
-        return 0;
+        return tool::finish(0);
     }
     catch_stops();
-    // A reader that went away must not end us before the hardware is released.
+    // A reader that went away must not end us before the hardware is released;
+    // a file size limit reached is a write that fails, not our end.
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
 
     play::Opened opened = play::open_source(o, stop_requested);
+    if (opened.stopped) {
+        // Stopped before anything was played: as a stop later ends.
+        printf("%s\n", play::summary_line(play::Figures{}).c_str());
+        return tool::finish(0);
+    }
     if (!opened.error.empty()) {
         fprintf(stderr, "ostrel-play: %s\n", opened.error.c_str());
         if (opened.usage)
@@ -100,7 +109,7 @@ int main(int argc, char **argv)
         return 1;
     }
     printf("%s\n", play::summary_line(out.figures).c_str());
-    fflush(stdout);
+    const int exit_status = tool::finish(0);
     play::stop_panel();
-    return 0;
+    return exit_status;
 }

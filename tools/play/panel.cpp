@@ -1,33 +1,24 @@
 #include "panel.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "DEV_Config.h"
 #include "OLED_Ostrel.h"
+#include "standard_output.h"
 
 namespace play {
 
 namespace {
 
-// DEV_ModuleInit (or _SPI) with its console lines sent nowhere; where the
-// board says why it cannot start, it says so on standard error.
+// DEV_ModuleInit (or _SPI) with its console lines dropped; where the board
+// says why it cannot start, it says so on standard error. Standard output
+// itself stays where it is, for a board output that is to go there
+// (OSTREL_SIM_TRACE=/dev/stdout).
 uint8_t quiet_module_init(Bus bus)
 {
-    fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    const bool moved = saved >= 0 && null >= 0 && dup2(null, STDOUT_FILENO) >= 0;
+    tool::mute_output(true);
     const uint8_t failed = bus == Bus::spi ? DEV_ModuleInit_SPI() : DEV_ModuleInit();
-    fflush(stdout);
-    if (moved)
-        dup2(saved, STDOUT_FILENO);
-    if (null >= 0)
-        close(null);
-    if (saved >= 0)
-        close(saved);
+    tool::mute_output(false);
     return failed;
 }
 

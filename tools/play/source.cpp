@@ -52,8 +52,12 @@ Opened open_source(const Options &o, bool (*stop)())
         if (!video::installed("ffmpeg") || !video::installed("ffprobe"))
             return fault(std::string(video::kNoFfmpeg) + " to play a video");
         if (!o.fps.valid()) {
-            if (std::string error = video::probe_rate(o.source, opened.rate); !error.empty())
-                return fault(error);
+            bool stopped = false;
+            if (std::string error = video::probe_rate(o.source, opened.rate, stop, &stopped); !error.empty()) {
+                Opened failed = fault(error);
+                failed.stopped = stopped;
+                return failed;
+            }
         }
         opened.source = video_source(o.source, opened.rate, o.threshold, o.loop, stop);
     }

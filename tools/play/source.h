@@ -44,6 +44,7 @@ struct Opened {
     video::Rate rate;                    // the rate to play at
     std::string error;                   // why the source cannot be played
     bool usage = false;                  // error is about the command line
+    bool stopped = false;                // a stop came while it was being looked at
 };
 
 // The source that o.source names, with the rate to play it at.

@@ -1,10 +1,13 @@
 #include "ffmpeg_video.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -38,18 +41,53 @@ bool installed(const char *program)
 
 namespace {
 
+// The children still running, ended at exit whichever way the program goes.
+std::vector<pid_t> &children()
+{
+    static std::vector<pid_t> running;
+    return running;
+}
+
+void end(pid_t pid);
+
+void end_all_at_exit()
+{
+    while (!children().empty())
+        end(children().back());
+}
+
+// A pipe end above the standard descriptors: with one of those closed at
+// start the pipe would get it, and the child's set-up would undo it.
+int above_standard(int fd)
+{
+    if (fd > STDERR_FILENO)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    return moved;
+}
+
 // Starts args[0] with its standard output on a pipe; its standard error stays
 // ours, so its messages reach the user. It gets a process group of its own: a
 // Ctrl-C at the terminal is ours to handle, and we end it ourselves.
 std::string spawn(const std::vector<std::string> &args, pid_t &pid, int &fd)
 {
     int pipe_fd[2];
-    if (pipe(pipe_fd) != 0)
+    if (pipe2(pipe_fd, O_CLOEXEC) != 0)
         return std::string("pipe: ") + strerror(errno);
+    pipe_fd[0] = above_standard(pipe_fd[0]);
+    pipe_fd[1] = above_standard(pipe_fd[1]);
+    if (pipe_fd[0] < 0 || pipe_fd[1] < 0) {
+        const int err = errno;
+        for (const int end_fd : pipe_fd)
+            if (end_fd >= 0)
+                close(end_fd);
+        return std::string("pipe: ") + strerror(err);
+    }
+    // Both ends close at exec, but for the one made the child's output.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_fd[0]);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setpgroup(&attr, 0);
@@ -68,7 +106,20 @@ std::string spawn(const std::vector<std::string> &args, pid_t &pid, int &fd)
         return "cannot start " + args[0] + ": " + strerror(rc);
     }
     fd = pipe_fd[0];
+    if (children().empty()) {
+        static bool registered = false;
+        if (!registered)
+            atexit(end_all_at_exit);
+        registered = true;
+    }
+    children().push_back(pid);
     return "";
+}
+
+void forget(pid_t pid)
+{
+    auto &c = children();
+    c.erase(std::remove(c.begin(), c.end(), pid), c.end());
 }
 
 bool ended_well(pid_t pid)
@@ -76,12 +127,35 @@ bool ended_well(pid_t pid)
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    forget(pid);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Ends a child that is to stop now, whatever it does: SIGTERM to its group,
+// and SIGKILL when it has not ended after a short grace (it may ignore
+// SIGTERM, or wait in an open of a FIFO that SIGTERM does not cut short).
+// Its pipe is still open meanwhile, so it meets no broken pipe to complain of.
+void end(pid_t pid)
+{
+    constexpr int kGraceMs = 200;
+    kill(-pid, SIGTERM);
+    int status = 0;
+    for (int waited = 0; waited < kGraceMs; waited += 5) {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) {
+            forget(pid);
+            return;
+        }
+        const timespec five_ms{0, 5000000};
+        nanosleep(&five_ms, nullptr);
+    }
+    kill(-pid, SIGKILL);
+    ended_well(pid);
 }
 
 } // namespace
 
-std::string probe_rate(const std::string &path, Rate &rate)
+std::string probe_rate(const std::string &path, Rate &rate, bool (*stop)(), bool *stopped)
 {
     pid_t pid;
     int fd;
@@ -94,7 +168,14 @@ std::string probe_rate(const std::string &path, Rate &rate)
     std::string text;
     uint8_t buf[512];
     for (;;) {
-        const ReadResult r = read_all(fd, buf, sizeof buf, nullptr);
+        const ReadResult r = read_all(fd, buf, sizeof buf, stop);
+        if (r.stopped) {
+            end(pid);
+            close(fd);
+            if (stopped != nullptr)
+                *stopped = true;
+            return "stopped";
+        }
         text.append(reinterpret_cast<const char *>(buf), r.got);
         if (r.got < sizeof buf)
             break;
@@ -168,14 +249,12 @@ Decoder::Result Decoder::next(Frame &frame, std::string &error)
 
 void Decoder::close()
 {
+    if (pid_ > 0)
+        end(pid_);
+    pid_ = -1;
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        ended_well(pid_);
-    }
-    pid_ = -1;
 }
 
 } // namespace video

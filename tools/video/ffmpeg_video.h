@@ -33,7 +33,9 @@ bool installed(const char *program);
 
 // The video's own frame rate (its average rate, else its base rate).
 // Returns "" or what went wrong; ffprobe's own message goes to standard error.
-std::string probe_rate(const std::string &path, Rate &rate);
+// stop (may be null) is asked when a read is interrupted by a signal: true
+// ends ffprobe and sets *stopped.
+std::string probe_rate(const std::string &path, Rate &rate, bool (*stop)() = nullptr, bool *stopped = nullptr);
 
 class Decoder {
 public:
@@ -51,7 +53,8 @@ public:
     // error set) when it failed, its own message being on standard error.
     Result next(Frame &frame, std::string &error);
 
-    // Ends ffmpeg if it still runs; nothing is reported.
+    // Ends ffmpeg if it still runs (SIGKILL after a short grace); nothing is
+    // reported. Children still running at exit are ended the same way.
     void close();
 
 private:

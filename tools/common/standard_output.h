@@ -1,0 +1,22 @@
+// Standard output of a tool, as main has it: a write that fails (a full disk,
+// a closed pipe, a closed descriptor) is said once on standard error,
+// "PROGRAM: cannot write standard output: REASON", and the tool then ends
+// with status 1 instead of 0.
+#pragma once
+
+namespace tool {
+
+// Call first in main. A standard descriptor closed at start is held by
+// /dev/null opened the other way: no file or pipe opened later takes its
+// number (a child's set-up would close it, a frame would be written into
+// it), and every use of it fails as on the closed one.
+void start_output(const char *program);
+
+// While muted, what is written to standard output is dropped (start-up lines
+// of a library that are not the tool's to say).
+void mute_output(bool muted);
+
+// Flushes standard output: status, or 1 where status is 0 and a write failed.
+int finish(int status);
+
+} // namespace tool
