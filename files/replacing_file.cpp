@@ -218,7 +218,12 @@ FILE *open_stream(const std::string &path)
     const int own = own_descriptor(path);
     const int fd = own >= 0 ? fcntl(own, F_DUPFD_CLOEXEC, 3)
                             : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    return fd < 0 ? nullptr : stream_of(fd);
+    FILE *f = fd < 0 ? nullptr : stream_of(fd);
+    // Shared with the program's own output: a line at a time, so that lines
+    // of both stay whole.
+    if (f != nullptr && own >= 0)
+        setvbuf(f, nullptr, _IOLBF, BUFSIZ);
+    return f;
 }
 
 std::span<const int> fatal_signals()

@@ -43,8 +43,8 @@ private:
 };
 
 // A file written as it goes (a trace): created or truncated, except that the
-// process's own descriptors by name are written at their place as they stand.
-// Null with errno set on failure.
+// process's own descriptors by name are written at their place as they stand,
+// a line at a time. Null with errno set on failure.
 FILE *open_stream(const std::string &path);
 
 // The signals whose default action ends the process (and that a program can

@@ -1,5 +1,7 @@
 // A video through ffmpeg; looping starts ffmpeg again, so memory stays one
 // frame however long the video.
+#include <memory>
+
 #include "ffmpeg_video.h"
 #include "source.h"
 
@@ -19,24 +21,21 @@ public:
         for (;;) {
             if (ended_)
                 return Fetch::end;
-            if (!open_ && !start()) {
-                ended_ = true;
+            if (!current_ && !start())
                 return Fetch::fault;
-            }
-            switch (decoder_.next(frame, error_)) {
+            switch (current_->next(frame, error_)) {
             case video::Decoder::Result::frame:
                 in_pass_++;
                 return Fetch::frame;
             case video::Decoder::Result::stopped:
                 return Fetch::stopped;
             case video::Decoder::Result::fault:
-                open_ = false;
                 ended_ = true;
                 return Fetch::fault;
             case video::Decoder::Result::end:
                 break;
             }
-            open_ = false;
+            current_.reset();
             ended_ = !loop_ || in_pass_ == 0;
             if (passes_ == 1 && in_pass_ == 0) {
                 error_ = path_ + ": the video has no frames";
@@ -46,20 +45,37 @@ public:
     }
 
 private:
+    // The next pass: the one started ahead, or a fresh one. With a loop the
+    // pass after it starts at once, so that its first frames wait in its pipe
+    // when this one ends, and a restart costs no frame.
     bool start()
     {
-        error_ = decoder_.open(path_, settings_);
-        open_ = error_.empty();
+        current_ = next_ ? std::move(next_) : open_pass();
+        if (!current_) {
+            ended_ = true;
+            return false;
+        }
         passes_++;
         in_pass_ = 0;
-        return open_;
+        if (loop_)
+            next_ = open_pass(); // a failure shows when it is due
+        return true;
+    }
+
+    // ffmpeg started on the video; null with error_ set when it cannot be.
+    std::unique_ptr<video::Decoder> open_pass()
+    {
+        auto d = std::make_unique<video::Decoder>();
+        error_ = d->open(path_, settings_);
+        if (!error_.empty())
+            return nullptr;
+        return d;
     }
 
     std::string path_;
     video::DecodeSettings settings_;
     bool loop_;
-    video::Decoder decoder_;
-    bool open_ = false;
+    std::unique_ptr<video::Decoder> current_, next_;
     bool ended_ = false;
     long passes_ = 0;
     long in_pass_ = 0;
