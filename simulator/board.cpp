@@ -244,8 +244,16 @@ void Board::pass_time(uint64_t ns, bool interruptible)
         return;
     const uint64_t target = real_start_ns_ + now_ns_;
     timespec ts{static_cast<time_t>(target / 1000000000u), static_cast<long>(target % 1000000000u)};
-    if (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR)
-        now_ns_ = monotonic_ns() - real_start_ns_; // cut short by a signal
+    for (unsigned seen = output_signals(); clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR;) {
+        if (output_signals() == seen) {
+            now_ns_ = monotonic_ns() - real_start_ns_; // cut short by a signal
+            return;
+        }
+        // A view's own signal: it draws the glass again, and the sleep goes on.
+        seen = output_signals();
+        for (auto &o : outputs_)
+            o->redraw(module_.chip().glass());
+    }
 }
 
 int Board::init()

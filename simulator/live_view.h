@@ -16,6 +16,7 @@ public:
     bool wants_pictures() const override { return true; }
     void picture(const Glass &glass, uint64_t) override { show(glass); }
     void paused(const Glass &glass, uint64_t) override { show(glass); }
+    void redraw(const Glass &glass) override { show(glass); }
     void close(const Moment &m) override { show(m.glass); }
     void exit(const Moment &m, bool) override
     {

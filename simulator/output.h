@@ -47,6 +47,13 @@ public:
     // The process ends (or the board is powered on afresh). changed: whether
     // anything happened since the program last closed the board.
     virtual void exit(const Moment & /*m*/, bool /*changed*/) {}
+    // An output's own signal came (output_signals): the glass, unchanged.
+    virtual void redraw(const Glass & /*glass*/) {}
 };
+
+// Counts the signals outputs take for themselves (a resized terminal, a
+// continue after Ctrl-Z): a sleep one of them cuts short is slept to its end,
+// and the outputs are given the glass again meanwhile.
+unsigned output_signals();
 
 } // namespace sim

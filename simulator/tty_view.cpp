@@ -56,19 +56,35 @@ struct TtyView::State {
     bool half_blocks = false; // 1 x 2 pixels a cell; else braille, 2 x 4 dots
     int step = 1;             // pixels a braille dot stands for, per side
     int lines = 0;            // terminal lines the glass takes, border included
+    bool fits = false;        // whether the terminal holds the glass at all
+    int rows = 0, cols = 0;   // the terminal's size the layout is for
     volatile sig_atomic_t drawn = false;
     volatile sig_atomic_t finished = false;
     volatile sig_atomic_t drawing = false;
     volatile sig_atomic_t suspended = false; // given back while the program handles a signal
+    volatile sig_atomic_t resized = false;   // the terminal's size changed since the layout
     std::string region;                      // sets the scroll region below the glass, cursor kept
     Glass shown;
 };
 
 namespace {
 
-// The signals that end a program from the terminal or the system. The view
-// restores the terminal first and then does what the program asked for.
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+volatile sig_atomic_t view_signals = 0;
+
+} // namespace
+
+unsigned output_signals()
+{
+    return static_cast<unsigned>(view_signals);
+}
+
+namespace {
+
+// The signals that end a program from the terminal or the system, and Ctrl-Z,
+// which stops it. The view restores the terminal first and then does what the
+// program asked for; a program that goes on (its handler returned, or it was
+// continued after the stop) gets the view back, drawn in full.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
 struct sigaction previous[NSIG];
 TtyView::State *volatile active = nullptr;
 
@@ -87,13 +103,17 @@ void on_signal(int sig, siginfo_t *info, void *context)
     if (before.sa_flags & SA_SIGINFO) {
         before.sa_sigaction(sig, info, context);
     } else if (before.sa_handler == SIG_DFL) {
-        // What the signal would have done: end the program by it.
-        sigaction(sig, &before, nullptr);
+        // What the signal would have done: end the program by it, or stop it
+        // (SIGTSTP), after which it goes on here once continued.
+        struct sigaction ours {};
+        sigaction(sig, &before, &ours);
         sigset_t set;
         sigemptyset(&set);
         sigaddset(&set, sig);
         raise(sig);
         sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        sigaction(sig, &ours, nullptr);
+        view_signals = view_signals + 1; // continued: the board lets the view redraw
     } else if (before.sa_handler != SIG_IGN) {
         before.sa_handler(sig);
     }
@@ -104,6 +124,21 @@ void on_signal(int sig, siginfo_t *info, void *context)
         s->suspended = false;
     }
     errno = saved_errno;
+}
+
+// A new size: laid out and drawn again at the next look at the glass, which
+// the board gives the view at once when the program sleeps.
+struct sigaction previous_winch;
+
+void on_resize(int sig, siginfo_t *info, void *context)
+{
+    if (TtyView::State *s = active)
+        s->resized = true;
+    view_signals = view_signals + 1;
+    if (previous_winch.sa_flags & SA_SIGINFO)
+        previous_winch.sa_sigaction(sig, info, context);
+    else if (previous_winch.sa_handler != SIG_DFL && previous_winch.sa_handler != SIG_IGN)
+        previous_winch.sa_handler(sig);
 }
 
 void catch_signals(TtyView::State *s)
@@ -121,6 +156,15 @@ void catch_signals(TtyView::State *s)
         ours.sa_sigaction = on_signal;
         sigaction(sig, &ours, nullptr);
     }
+    struct sigaction now {};
+    if (sigaction(SIGWINCH, nullptr, &now) == 0 && !((now.sa_flags & SA_SIGINFO) && now.sa_sigaction == on_resize)) {
+        previous_winch = now;
+        struct sigaction ours {};
+        ours.sa_flags = SA_SIGINFO | SA_RESTART;
+        ours.sa_sigaction = on_resize;
+        sigemptyset(&ours.sa_mask);
+        sigaction(SIGWINCH, &ours, nullptr);
+    }
 }
 
 void release_signals()
@@ -131,7 +175,51 @@ void release_signals()
         if (sigaction(sig, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) && now.sa_sigaction == on_signal)
             sigaction(sig, &previous[sig], nullptr);
     }
+    struct sigaction now {};
+    if (sigaction(SIGWINCH, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) && now.sa_sigaction == on_resize)
+        sigaction(SIGWINCH, &previous_winch, nullptr);
     active = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// The terminal's size now (80 x 24 where it does not say).
+void terminal_size(int fd, int &rows, int &cols)
+{
+    winsize ws{};
+    rows = 24;
+    cols = 80;
+    if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) {
+        rows = ws.ws_row;
+        cols = ws.ws_col;
+    }
+}
+
+// The largest form that fits the terminal and leaves a few lines for the
+// program's output: the screen cleared, the top lines kept for the glass and
+// everything else scrolling beneath it. When nothing fits, a message.
+void lay_out(TtyView::State &s)
+{
+    terminal_size(s.fd, s.rows, s.cols);
+    constexpr int kOutputLines = 4;
+    s.half_blocks = s.cols >= Glass::kSize && s.rows >= Glass::kSize / 2 + 1 + kOutputLines;
+    s.step = !s.half_blocks && s.rows < Glass::kSize / 4 + 1 + kOutputLines ? 2 : 1;
+    s.lines = (s.half_blocks ? Glass::kSize / 2 : Glass::kSize / 4 / s.step) + 1;
+    s.drawn = false;
+    const bool fitted = s.fits;
+    s.fits = s.rows >= s.lines + kOutputLines && s.cols >= Glass::kSize / 2 / s.step;
+    if (!s.fits) {
+        if (fitted)
+            put(s.fd, "\x1b" "7\x1b[r\x1b[2J\x1b" "8");
+        put(s.fd, "sim: this terminal is too small for the live view of the panel (it needs " +
+                      std::to_string(s.lines + kOutputLines) + " lines); OSTREL_SIM_VIEW=none hides it\n");
+        return;
+    }
+    const std::string top = std::to_string(s.lines + 1), bottom = std::to_string(s.rows);
+    s.region = "\x1b" "7\x1b[" + top + ";" + bottom + "r\x1b" "8";
+    put(s.fd, "\x1b[2J\x1b[" + top + ";" + bottom + "r\x1b[" + top + ";1H");
 }
 
 } // namespace
@@ -140,29 +228,11 @@ TtyView::TtyView(int fd) : state_(std::make_unique<State>())
 {
     State &s = *state_;
     s.fd = fd;
-    winsize ws{};
-    int cols = 80, rows = 24;
-    if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) {
-        rows = ws.ws_row;
-        cols = ws.ws_col;
-    }
-    // The largest form that leaves a few lines for the program's output.
-    constexpr int kOutputLines = 4;
-    s.half_blocks = cols >= Glass::kSize && rows >= Glass::kSize / 2 + 1 + kOutputLines;
-    if (!s.half_blocks && rows < Glass::kSize / 4 + 1 + kOutputLines)
-        s.step = 2;
-    s.lines = (s.half_blocks ? Glass::kSize / 2 : Glass::kSize / 4 / s.step) + 1;
-    if (rows < s.lines + kOutputLines || cols < Glass::kSize / 2 / s.step) {
-        put(fd, "sim: this terminal is too small for the live view of the panel (it needs " +
-                    std::to_string(s.lines + kOutputLines) + " lines); OSTREL_SIM_VIEW=none hides it\n");
-        s.finished = true;
+    lay_out(s);
+    if (!s.fits) {
+        s.finished = true; // a terminal too small at the start gets no view
         return;
     }
-    // Clear the screen, keep the top lines for the glass and let everything
-    // else scroll beneath it.
-    s.region = "\x1b" "7\x1b[" + std::to_string(s.lines + 1) + ";" + std::to_string(rows) + "r\x1b" "8";
-    put(fd, "\x1b[2J\x1b[" + std::to_string(s.lines + 1) + ";" + std::to_string(rows) + "r\x1b[" +
-                std::to_string(s.lines + 1) + ";1H");
     catch_signals(&s);
     show(Glass{});
 }
@@ -175,7 +245,14 @@ TtyView::~TtyView()
 void TtyView::show(const Glass &glass)
 {
     State &s = *state_;
-    if (s.finished || s.suspended || (s.drawn && glass == s.shown))
+    if (s.resized && !s.finished && !s.suspended) {
+        s.resized = false;
+        int rows = 0, cols = 0;
+        terminal_size(s.fd, rows, cols);
+        if (rows != s.rows || cols != s.cols)
+            lay_out(s);
+    }
+    if (s.finished || s.suspended || !s.fits || (s.drawn && glass == s.shown))
         return;
     s.shown = glass;
     s.drawn = true;
@@ -226,7 +303,7 @@ void TtyView::finish()
     s.finished = true;
     if (active == &s)
         release_signals();
-    if (!s.suspended)
+    if (!s.suspended && s.fits)
         put(s.fd, kRestore);
 }
 

@@ -27,4 +27,5 @@ private:
     std::unique_ptr<State> state_;
 };
 
+
 } // namespace sim

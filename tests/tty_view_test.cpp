@@ -4,13 +4,17 @@
 #include "tty_view.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <csignal>
 #include <functional>
 #include <regex>
@@ -164,4 +168,81 @@ TEST(TtyViewTest, IgnoredSignalsAndHandlersInstalledLaterAreLeftAlone)
     });
     EXPECT_EQ(e.status, 6);
     EXPECT_EQ(e.screen.find(kRestore), e.screen.size() - kRestore.size()) << "restored once, at the finish";
+}
+
+// Ctrl-Z: the terminal is given back before the program stops, and the glass
+// drawn again in full once it is continued.
+TEST(TtyViewTest, CtrlZGivesTheTerminalBackAndTheGlassComesBackOnContinue)
+{
+    if (const char *preload = getenv("LD_PRELOAD"); preload && strstr(preload, "vgpreload"))
+        GTEST_SKIP() << "under valgrind a process does not stop on SIGTSTP";
+    termios raw{};
+    cfmakeraw(&raw);
+    winsize size{80, 140, 0, 0};
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, &raw, &size), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(master);
+        setpgid(0, 0); // a group of its own whose parent is in the session: a stop is not discarded
+        TtyView view(slave);
+        view.show(stripes());
+        raise(SIGTSTP);
+        view.show(stripes()); // the same glass, drawn again: the terminal was someone else's meanwhile
+        view.finish();
+        _exit(0);
+    }
+    close(slave);
+    std::string screen, at_stop;
+    bool stopped = false;
+    int status = 0;
+    char buf[4096];
+    for (int waited = 0; waited < 60000;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 1) > 0) {
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0)
+                break; // EIO: the child's end is closed
+            screen.append(buf, static_cast<size_t>(n));
+            continue;
+        }
+        waited++;
+        const pid_t r = waitpid(pid, &status, WNOHANG | WUNTRACED);
+        if (r == pid && WIFSTOPPED(status) && !stopped) {
+            stopped = true;
+            at_stop = screen;
+            kill(pid, SIGCONT);
+        }
+    }
+    close(master);
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(stopped) << "the program stopped";
+    EXPECT_TRUE(at_stop.ends_with(kRestore)) << "given back before the stop";
+    const std::string after = screen.substr(at_stop.size());
+    std::smatch region;
+    ASSERT_TRUE(std::regex_search(after, region, kRegion)) << "the scroll region set again";
+    EXPECT_NE(after.find("\xe2\x96\x80", static_cast<size_t>(region.position())), std::string::npos)
+        << "and the glass redrawn";
+    EXPECT_TRUE(screen.ends_with(kRestore));
+}
+
+// A resized terminal: laid out again for its new size, the glass redrawn.
+TEST(TtyViewTest, AResizedTerminalIsDrawnAtItsNewSize)
+{
+    const Ended e = on_terminal([](int fd) {
+        TtyView view(fd);
+        view.show(stripes());
+        const winsize smaller{40, 70, 0, 0}; // braille now: 33 lines for the glass
+        ioctl(fd, TIOCSWINSZ, &smaller);
+        raise(SIGWINCH);
+        view.show(stripes());
+        view.finish();
+    });
+    EXPECT_EQ(e.status, 0);
+    const size_t resized = e.screen.find("\x1b[34;40r");
+    ASSERT_NE(e.screen.find("\x1b[66;80r"), std::string::npos) << "half blocks at first";
+    ASSERT_NE(resized, std::string::npos) << "the region for the new size";
+    EXPECT_NE(e.screen.find("\xe2\xa0", resized), std::string::npos) << "the glass in braille";
+    EXPECT_TRUE(e.screen.ends_with(kRestore));
 }
