@@ -82,15 +82,6 @@ bool running(const std::string &pid_file)
     return kill(pid, 0) == 0 && read_file("/proc/" + std::to_string(pid) + "/stat").find(") Z") == std::string::npos;
 }
 
-std::vector<std::string> leftovers(const std::string &dir)
-{
-    std::vector<std::string> found;
-    for (const auto &e : fs::directory_iterator(dir))
-        if (e.path().filename().string().find(".tmp") != std::string::npos)
-            found.push_back(e.path().filename().string());
-    return found;
-}
-
 } // namespace
 
 // A write to standard output that fails is said once, in the tool's name,
@@ -186,12 +177,12 @@ TEST(ToolOutputTest, SignalsThatEndTheProgramLeaveNoTemporaryFile)
         const StartedProcess p = start_process({PLAY_PROGRAM, "-"}, with(kSim, {{"OSTREL_SIM_RECORD", dir + "/rec.gif"}}),
                                                "", -1, input_from(fifo));
         ASSERT_TRUE(wait_until_blocked(p.pid, SYS_read, 0));
-        EXPECT_FALSE(leftovers(dir).empty()) << "the recording's temporary file is there while it runs";
+        EXPECT_FALSE(temporary_files(dir).empty()) << "the recording's temporary file is there while it runs";
         kill(p.pid, sig);
         const ProcessResult r = finish_process(p, 60);
         close(writer);
         EXPECT_EQ(r.status, 128 + sig) << r.err;
-        EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
+        EXPECT_EQ(temporary_files(dir), std::vector<std::string>{});
     }
     const std::string dir = scratch_dir("limit");
     const ProcessResult r = run_process({PLAY_PROGRAM, "-"}, with(kSim, {{"OSTREL_SIM_SNAPSHOT", dir + "/glass.png"},
@@ -203,7 +194,7 @@ TEST(ToolOutputTest, SignalsThatEndTheProgramLeaveNoTemporaryFile)
                                         });
     EXPECT_EQ(r.status, 2) << "the record is incomplete: " << r.err;
     EXPECT_NE(r.err.find("sim: cannot write " + dir + "/glass.png: File too large\n"), std::string::npos) << r.err;
-    EXPECT_EQ(leftovers(dir), std::vector<std::string>{});
+    EXPECT_EQ(temporary_files(dir), std::vector<std::string>{});
 }
 
 TEST(ToolOutputTest, TwoFrameToolsInOneDirectoryAndAnEmptyPictureDirectory)

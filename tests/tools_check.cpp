@@ -100,19 +100,6 @@ TEST(FramesToolTest, AShorterSetRemovesTheFramesAnEarlierSetLeftBeyondIt)
     EXPECT_EQ(names, expected);
 }
 
-namespace {
-
-std::vector<std::string> temporary_files(const std::string &dir)
-{
-    std::vector<std::string> found;
-    for (const auto &e : fs::directory_iterator(dir))
-        if (e.path().filename().string().find(".tmp") != std::string::npos)
-            found.push_back(e.path().filename().string());
-    return found;
-}
-
-} // namespace
-
 // The tool is stopped at moments when a frame's temporary file exists, and
 // then sent the signal: it must still leave only whole N.bmp files.
 TEST(FramesToolTest, InterruptedWhileAFrameIsWrittenLeavesNoTemporaryFile)

@@ -15,6 +15,7 @@ namespace {
 const char *name = "";
 bool failed = false;
 bool muted = false;
+void (*failure_hook)() = nullptr;
 
 ssize_t write_out(void *, const char *buf, size_t size)
 {
@@ -28,6 +29,8 @@ ssize_t write_out(void *, const char *buf, size_t size)
         if (n <= 0) {
             failed = true;
             fprintf(stderr, "%s: cannot write standard output: %s\n", name, strerror(n < 0 ? errno : EIO));
+            if (failure_hook != nullptr)
+                failure_hook();
         } else {
             done += static_cast<size_t>(n);
         }
@@ -37,9 +40,10 @@ ssize_t write_out(void *, const char *buf, size_t size)
 
 } // namespace
 
-void start_output(const char *program)
+void start_output(const char *program, void (*on_failure)())
 {
     name = program;
+    failure_hook = on_failure;
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
             continue;
@@ -65,8 +69,13 @@ void mute_output(bool on)
 
 int finish(int status)
 {
+    return status == 0 && output_failed() ? 1 : status;
+}
+
+bool output_failed()
+{
     fflush(stdout);
-    return status == 0 && failed ? 1 : status;
+    return failed;
 }
 
 } // namespace tool
