@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "options.h"
 #include "pacer.h"
 #include "player.h"
 #include "report.h"
+#include "run_process.h"
 #include "source.h"
 
 using namespace play;
@@ -426,4 +430,56 @@ TEST(StreamSourceTest, AStopEndsAWaitForInput)
     close(writer);
     close(fd);
     sigaction(SIGUSR1, &old, nullptr);
+}
+
+namespace {
+
+// This process's children, running or ended and not yet reaped.
+int children()
+{
+    int n = 0;
+    for (const auto &e : std::filesystem::directory_iterator("/proc")) {
+        if (e.path().filename().string().find_first_not_of("0123456789") != std::string::npos)
+            continue; // not a process
+        const std::string stat = read_file(e.path().string() + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state;
+        long ppid = 0;
+        rest >> state >> ppid;
+        n += ppid == getpid();
+    }
+    return n;
+}
+
+} // namespace
+
+// Looping, the next pass's ffmpeg runs from the start of this pass, so that
+// its first frames wait in its pipe when this pass ends: a restart costs no
+// frame. Without a loop there is only the one.
+TEST(VideoSourceTest, ALoopHasTheNextPassStartedAhead)
+{
+    const std::string dir = scratch_dir("loop");
+    std::ofstream(dir + "/ffmpeg") << "#!/bin/sh\nhead -c 32768 /dev/urandom\n"; // two frames a pass
+    std::filesystem::permissions(dir + "/ffmpeg", std::filesystem::perms::owner_all);
+    const std::string path = getenv("PATH");
+    setenv("PATH", (dir + ":" + path).c_str(), 1);
+    for (const bool loop : {false, true}) {
+        auto source = video_source(dir + "/clip.mp4", {10, 1}, -1, loop, nullptr);
+        video::Frame f;
+        ASSERT_EQ(source->next(f), Fetch::frame);
+        EXPECT_EQ(children(), loop ? 2 : 1) << "loop " << loop;
+        if (loop) {
+            // Through two passes and into a third: every restart has a pass waiting.
+            for (int k = 1; k < 5; k++) {
+                ASSERT_EQ(source->next(f), Fetch::frame) << k;
+                EXPECT_EQ(children(), 2) << k;
+            }
+        }
+        source.reset();
+        EXPECT_EQ(children(), 0) << "ended with the source";
+    }
+    setenv("PATH", path.c_str(), 1);
 }

@@ -326,6 +326,8 @@ TEST(ToolChildrenTest, AStopPrintsNothingFromFfmpeg)
     EXPECT_EQ(r.err, "");
     // No process left with the FIFO as its input (an orphaned ffmpeg).
     for (const auto &e : fs::directory_iterator("/proc")) {
+        if (e.path().filename().string().find_first_not_of("0123456789") != std::string::npos)
+            continue;
         std::string cmdline = read_file(e.path().string() + "/cmdline");
         std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
         EXPECT_EQ(cmdline.find("file:" + fifo + " "), std::string::npos) << "left: " << cmdline;
