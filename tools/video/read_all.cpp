@@ -1,5 +1,6 @@
 #include "read_all.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,13 @@ ReadResult read_all(int fd, uint8_t *buf, size_t n, bool (*stop)())
         if (stop != nullptr && stop()) {
             r.stopped = true;
             break;
+        }
+        // A signal that comes between that look and the read would not cut
+        // the read short: the wait for input looks again now and then.
+        if (stop != nullptr) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue; // nothing yet, or a signal: look at the stop again
         }
         const ssize_t k = read(fd, buf + r.got, n - r.got);
         if (k > 0) {

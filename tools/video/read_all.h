@@ -14,8 +14,9 @@ struct ReadResult {
 };
 
 // Reads n bytes from fd, fewer only at the end of the input, on an error, or
-// when stop() is true before a read or after one a signal interrupted (stop
-// may be null: interrupted reads are retried).
+// when stop() is true before a read, after one a signal interrupted, or at
+// a look every 100 ms while no input comes (stop may be null: interrupted
+// reads are retried).
 ReadResult read_all(int fd, uint8_t *buf, size_t n, bool (*stop)());
 
 } // namespace video
