@@ -277,6 +277,9 @@ TEST(ToolChildrenTest, AVideoPlaysWithStandardOutputClosed)
 // not grow with the count (it held every frame of the video).
 TEST(ToolChildrenTest, FramesFromAVideoTakeNoMoreMemoryForMoreFrames)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine, so peak memory says nothing here";
+#endif
     auto peak_kb = [](int count) {
         const std::string dir = scratch_dir("memory");
         std::ofstream(dir + "/clip.mp4") << "x";
