@@ -67,9 +67,15 @@ void on_fatal(int sig)
 const std::vector<int> &fatal_list()
 {
     static const std::vector<int> list = [] {
-        std::vector<int> l = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1,
-                              SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                              SIGPROF, SIGIO,   SIGSYS,  SIGSTKFLT, SIGPWR,  SIGTRAP};
+        std::vector<int> l = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+                              SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+                              SIGTRAP, SIGXFSZ};
+#ifdef SIGSTKFLT // not on every architecture
+        l.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+        l.push_back(SIGPWR);
+#endif
         for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
             l.push_back(sig);
         return l;
@@ -224,11 +230,6 @@ FILE *open_stream(const std::string &path)
     if (f != nullptr && own >= 0)
         setvbuf(f, nullptr, _IOLBF, BUFSIZ);
     return f;
-}
-
-std::span<const int> fatal_signals()
-{
-    return fatal_list();
 }
 
 void remove_temporaries_on_signals()

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdio>
-#include <span>
 #include <string>
 
 namespace files {
@@ -47,11 +46,8 @@ private:
 // a line at a time. Null with errno set on failure.
 FILE *open_stream(const std::string &path);
 
-// The signals whose default action ends the process (and that a program can
-// catch).
-std::span<const int> fatal_signals();
-
-// From now on, each of those signals whose action is still the default first
+// From now on, each signal whose default action ends the process (of those a
+// program can catch) and whose action is still the default first
 // removes the temporary files of every ReplacingFile not yet committed, then
 // ends the process as it would have. Ignored signals stay ignored. Safe to
 // call more than once.
