@@ -1,3 +1,4 @@
+// boards/board_interface.h (the simulator has a board.h of its own: this name keeps them apart)
 // The board interface: the one door from the device layer (and the panel API
 // beside it) to hardware. A board is the machine the program runs on: the
 // simulated one (sim), a Raspberry Pi through the bcm2835 library (bcm2835),
