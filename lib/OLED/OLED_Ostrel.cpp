@@ -2,6 +2,7 @@
 
 #include "DEV_Config.h"
 #include "oled_bits.h"
+#include "oled_init.h"
 #include "oled_transport.h"
 #include "oled_update.h"
 
@@ -24,24 +25,7 @@ void OLED_WriteReg(uint8_t Reg)
 
 void OLED_InitReg()
 {
-    static constexpr uint8_t sequence[] = {
-        0xAE,       // display off
-        0x00, 0x10, // column 0
-        0xBF,       // page 15
-        0xDC, 0x00, // start line 0
-        0x81, 0x00, // contrast
-        0x21,       // vertical addressing: page advances, column stays
-        0xA0,       // no segment re-map
-        0xC0,       // normal COM scan
-        0xA4,       // output follows RAM
-        0xA6,       // normal, not reverse
-        0xA8, 0x7F, // multiplex 128
-        0xD3, 0x00, // display offset 0
-        0xD5, 0x41, // clock divide / oscillator
-        0xD9, 0x22, // pre-charge
-        0xDB, 0x35, // VCOM deselect
-        0xAD, 0x8A, // DC-DC
-    };
+    static constexpr auto sequence = oled::init_sequence(oled::InitValues{});
     for (uint8_t reg : sequence)
         OLED_WriteReg(reg);
 }
