@@ -37,9 +37,9 @@ void send_frame(ByteOf byte_of)
 {
     constexpr int Width = OLED_Ostrel_WIDTH / 8;
     constexpr int Height = OLED_Ostrel_HEIGHT;
-    oled::leave_page_addressing();
     // The bus does not change within a frame: asked once, not per byte.
     oled::Transport &bus = oled::transport();
+    oled::leave_page_addressing(oled::part_shadow(), bus);
     bus.command_byte(0xB0);
     for (int j = 0; j < Height; j++) {
         const int column = Height - 1 - j;
@@ -48,13 +48,13 @@ void send_frame(ByteOf byte_of)
         for (int i = 0; i < Width; i++)
             bus.data_byte(byte_of(i + j * Width));
     }
-    oled::forget(false);
+    oled::forget(oled::part_shadow(), false);
 }
 
 uint8_t one_command(uint8_t command)
 {
     const uint8_t c[] = {command};
-    return oled::command(c);
+    return oled::command(oled::part_shadow(), oled::transport(), c);
 }
 
 } // namespace
@@ -67,7 +67,7 @@ void OLED_Ostrel_Init(void)
     OLED_InitReg();
     DEV_Delay_ms(200);
     OLED_WriteReg(0xAF);
-    oled::forget(true);
+    oled::forget(oled::part_shadow(), true);
 }
 
 void OLED_Ostrel_Clear(void)
@@ -82,18 +82,18 @@ void OLED_Ostrel_Display(const uint8_t *Image)
 
 uint8_t OLED_Ostrel_Display_Burst(const uint8_t *Image)
 {
-    return oled::update(Image, true);
+    return oled::update(oled::part_shadow(), oled::transport(), Image, true);
 }
 
 uint8_t OLED_Ostrel_Display_Delta(const uint8_t *Image)
 {
-    return oled::update(Image, false);
+    return oled::update(oled::part_shadow(), oled::transport(), Image, false);
 }
 
 uint8_t OLED_Ostrel_SetContrast(uint8_t Contrast)
 {
     const uint8_t c[] = {0x81, Contrast};
-    return oled::command(c);
+    return oled::command(oled::part_shadow(), oled::transport(), c);
 }
 
 uint8_t OLED_Ostrel_Power(uint8_t On)
