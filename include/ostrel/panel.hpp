@@ -86,12 +86,17 @@ public:
     {
         return sized(image) && ostrel_panel_show_full(p_, image.data()) == 0;
     }
+    bool show_bytes(std::span<const uint8_t> image)
+    {
+        return sized(image) && ostrel_panel_show_bytes(p_, image.data()) == 0;
+    }
     bool set_contrast(uint8_t contrast) { return ok() && ostrel_panel_set_contrast(p_, contrast) == 0; }
     bool set_power(bool on) { return ok() && ostrel_panel_set_power(p_, on ? 1 : 0) == 0; }
     bool set_invert(bool on) { return ok() && ostrel_panel_set_invert(p_, on ? 1 : 0) == 0; }
 
     std::string error() const { return local_.empty() ? std::string(ostrel_panel_error(p_)) : local_; }
     uint64_t bit_times() const { return ostrel_panel_bit_times(p_); }
+    uint32_t bus_hz() const { return ostrel_panel_bus_hz(p_); }
 
     // The C handle, for calls this class does not wrap; null once moved from.
     ostrel_panel *handle() const { return p_; }

@@ -2,7 +2,7 @@
 
 #include "DEV_Config.h"
 #include "oled_bits.h"
-#include "oled_init.h"
+#include "oled_sequences.h"
 #include "oled_transport.h"
 #include "oled_update.h"
 
@@ -30,25 +30,11 @@ void OLED_InitReg()
         OLED_WriteReg(reg);
 }
 
-// One frame: image row j becomes controller column 127 - j; the 16 bytes of a
-// row fill pages 0 to 15, and vertical addressing wraps the page back to 0.
+// The bus does not change within a frame: asked once, not per byte.
 template <typename ByteOf>
 void send_frame(ByteOf byte_of)
 {
-    constexpr int Width = OLED_Ostrel_WIDTH / 8;
-    constexpr int Height = OLED_Ostrel_HEIGHT;
-    // The bus does not change within a frame: asked once, not per byte.
-    oled::Transport &bus = oled::transport();
-    oled::leave_page_addressing(oled::part_shadow(), bus);
-    bus.command_byte(0xB0);
-    for (int j = 0; j < Height; j++) {
-        const int column = Height - 1 - j;
-        bus.command_byte(static_cast<uint8_t>(column & 0x0F));
-        bus.command_byte(static_cast<uint8_t>(0x10 + (column >> 4)));
-        for (int i = 0; i < Width; i++)
-            bus.data_byte(byte_of(i + j * Width));
-    }
-    oled::forget(oled::part_shadow(), false);
+    oled::send_frame_bytes(oled::part_shadow(), oled::transport(), byte_of);
 }
 
 uint8_t one_command(uint8_t command)

@@ -16,4 +16,13 @@ void turn_half(const uint8_t *image, uint8_t *out);
 // half again, 270).
 void turn_quarter_then_half(const uint8_t *image, uint8_t *out);
 
+// One of the two, as the handle's rotation asks.
+inline void turn(const uint8_t *image, bool quarter, uint8_t *out)
+{
+    if (quarter)
+        turn_quarter_then_half(image, out);
+    else
+        turn_half(image, out);
+}
+
 } // namespace ostrel_panel_detail

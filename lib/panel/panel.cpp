@@ -8,7 +8,8 @@
 
 #include "board_interface.h"
 #include "image_turn.h"
-#include "oled_init.h"
+#include "oled_bits.h"
+#include "oled_sequences.h"
 #include "oled_transport.h"
 #include "oled_update.h"
 #include "ostrel/panel.h"
@@ -87,6 +88,7 @@ struct ostrel_panel : oled::I2cWriter, oled::SpiWriter {
     std::string error;     // of the last call that failed
     std::string bus_error; // of the last write that failed
     uint64_t bits = 0;
+    uint64_t failed_writes = 0;
     bool quarter = false; // rotate 90 or 270: turned at show
     std::array<uint8_t, OSTREL_PANEL_IMAGE_BYTES> turned{};
 
@@ -94,8 +96,10 @@ struct ostrel_panel : oled::I2cWriter, oled::SpiWriter {
     {
         bits += i2c_bits(bytes.size());
         const board::Status s = i2c->write(bytes);
-        if (!s)
+        if (!s) {
             bus_error = s.why();
+            failed_writes++;
+        }
         return s.ok();
     }
 
@@ -103,8 +107,10 @@ struct ostrel_panel : oled::I2cWriter, oled::SpiWriter {
     {
         bits += 8 * static_cast<uint64_t>(bytes.size());
         const board::Status s = spi->write(bytes, data);
-        if (!s)
+        if (!s) {
             bus_error = s.why();
+            failed_writes++;
+        }
         return s.ok();
     }
 
@@ -270,12 +276,26 @@ int show(ostrel_panel *p, const uint8_t *image, bool whole)
         p->error = "show: no image";
         return 1;
     }
-    if (p->quarter)
-        ostrel_panel_detail::turn_quarter_then_half(image, p->turned.data());
-    else
-        ostrel_panel_detail::turn_half(image, p->turned.data());
+    ostrel_panel_detail::turn(image, p->quarter, p->turned.data());
     std::lock_guard guard(p->shared->lock);
     return p->result(oled::update(p->shadow, *p->transport, p->turned.data(), whole), "show");
+}
+
+// The Part's byte-at-a-time display of the planner's image.
+int show_bytes(ostrel_panel *p, const uint8_t *image)
+{
+    if (p == nullptr)
+        return 1;
+    if (image == nullptr) {
+        p->error = "show: no image";
+        return 1;
+    }
+    ostrel_panel_detail::turn(image, p->quarter, p->turned.data());
+    std::lock_guard guard(p->shared->lock);
+    const uint64_t failed_before = p->failed_writes;
+    const uint8_t *turned = p->turned.data();
+    oled::send_frame_bytes(p->shadow, *p->transport, [turned](int k) { return oled::reverse(turned[k]); });
+    return p->result(p->failed_writes != failed_before, "show");
 }
 
 int commands(ostrel_panel *p, std::span<const uint8_t> bytes, const char *what)
@@ -338,6 +358,11 @@ int ostrel_panel_show_full(ostrel_panel *panel, const uint8_t *image)
     return show(panel, image, true);
 }
 
+int ostrel_panel_show_bytes(ostrel_panel *panel, const uint8_t *image)
+{
+    return show_bytes(panel, image);
+}
+
 int ostrel_panel_set_contrast(ostrel_panel *panel, uint8_t contrast)
 {
     const uint8_t c[] = {0x81, contrast};
@@ -364,6 +389,13 @@ const char *ostrel_panel_error(const ostrel_panel *panel)
 uint64_t ostrel_panel_bit_times(const ostrel_panel *panel)
 {
     return panel ? panel->bits : 0;
+}
+
+uint32_t ostrel_panel_bus_hz(const ostrel_panel *panel)
+{
+    if (panel == nullptr)
+        return 0;
+    return panel->i2c ? panel->i2c->clock() : panel->spi ? panel->spi->clock() : 0;
 }
 
 void ostrel_panel_close(ostrel_panel *panel)

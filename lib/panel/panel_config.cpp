@@ -1,7 +1,9 @@
 // The panel's settings: defaults, one key from text, a file of them.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 #include <string_view>
 
@@ -196,6 +198,26 @@ int ostrel_panel_config_set(ostrel_panel_config *c, const char *key, const char 
     if (!set_key(changed, key, value, why))
         return 1;
     *c = changed;
+    return 0;
+}
+
+int ostrel_panel_config_find(char *path, size_t pathlen)
+{
+    std::string candidates[3];
+    if (const char *v = getenv("OSTREL_CONFIG"); v && *v)
+        candidates[0] = v;
+    if (const char *v = getenv("XDG_CONFIG_HOME"); v && *v == '/')
+        candidates[1] = std::string(v) + "/ostrel/panel.conf";
+    else if (const char *home = getenv("HOME"); home && *home)
+        candidates[1] = std::string(home) + "/.config/ostrel/panel.conf";
+    candidates[2] = "/etc/ostrel/panel.conf";
+    for (const std::string &c : candidates) {
+        struct stat st;
+        if (!c.empty() && stat(c.c_str(), &st) == 0) {
+            copy_message(c, path, pathlen);
+            return 1;
+        }
+    }
     return 0;
 }
 

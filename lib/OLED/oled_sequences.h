@@ -1,9 +1,13 @@
-// The controller's initialisation: the Part's sequence, with the values a
-// module may need changed (the panel API's settings) as its parameters.
+// What the Part's driver sends and the panel API sends the same way: the
+// controller's initialisation, with the values a module may need changed (the
+// panel API's settings) as its parameters, and the byte-at-a-time frame.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "oled_transport.h"
+#include "oled_update.h"
 
 namespace oled {
 
@@ -40,6 +44,26 @@ constexpr std::array<uint8_t, 25> init_sequence(const InitValues &v)
         0xDB, 0x35,                                    // VCOM deselect
         0xAD, v.dcdc,                                  // DC-DC
     };
+}
+
+// One frame a byte a write: image row j becomes controller column 127 - j;
+// the 16 bytes of a row fill pages 0 to 15, and vertical addressing wraps the
+// page back to 0. byte_of(k): the data byte for image byte k.
+template <typename ByteOf>
+void send_frame_bytes(Shadow &shadow, Transport &bus, ByteOf byte_of)
+{
+    constexpr int Width = 16;
+    constexpr int Height = 128;
+    leave_page_addressing(shadow, bus);
+    bus.command_byte(0xB0);
+    for (int j = 0; j < Height; j++) {
+        const int column = Height - 1 - j;
+        bus.command_byte(static_cast<uint8_t>(column & 0x0F));
+        bus.command_byte(static_cast<uint8_t>(0x10 + (column >> 4)));
+        for (int i = 0; i < Width; i++)
+            bus.data_byte(byte_of(i + j * Width));
+    }
+    forget(shadow, false);
 }
 
 } // namespace oled
