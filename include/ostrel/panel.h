@@ -118,6 +118,17 @@ uint64_t ostrel_panel_bit_times(const ostrel_panel *panel);
  * where the board cannot tell. */
 uint32_t ostrel_panel_bus_hz(const ostrel_panel *panel);
 
+/* The board's clock in microseconds, from an arbitrary start (the simulated
+ * board's virtual clock too), and a wait on it: at least us, or less once a
+ * stop has been requested. For programs that pace their pictures. */
+uint64_t ostrel_panel_time_us(ostrel_panel *panel);
+void ostrel_panel_delay_us(ostrel_panel *panel, uint64_t us);
+
+/* Asks every wait of the boards to return early, for good: safe in a signal
+ * handler. ostrel_panel_stop_requested: non-zero once asked. */
+void ostrel_panel_request_stop(void);
+int ostrel_panel_stop_requested(void);
+
 /* Turns the display off (unless keep_on_exit), releases the devices and the
  * board as the board was found. NULL is allowed. */
 void ostrel_panel_close(ostrel_panel *panel);

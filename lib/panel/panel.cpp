@@ -115,13 +115,7 @@ struct ostrel_panel : oled::I2cWriter, oled::SpiWriter {
     }
 
     // 0 when done, else 1 with error set from what the bus said.
-    int result(uint8_t failed, const char *what)
-    {
-        if (!failed)
-            return 0;
-        error = std::string(what) + ": " + (bus_error.empty() ? "not acknowledged" : bus_error);
-        return 1;
-    }
+    int result(bool failed, const char *what);
 
     board::Board &board() { return *shared->board; }
 };
@@ -245,14 +239,28 @@ std::string start_panel(ostrel_panel &p)
     return "";
 }
 
-std::string where(const ostrel_panel_config &c)
+// "the panel does not answer at 0x3C on I2C bus 1", or its SPI wiring.
+std::string not_answering(const ostrel_panel_config &c)
 {
     if (c.bus == OSTREL_PANEL_BUS_SPI)
-        return "the panel on SPI (CS GPIO " + std::to_string(c.cs_pin) + ", D/C GPIO " + std::to_string(c.dc_pin) + ")";
+        return "the panel on SPI (CS GPIO " + std::to_string(c.cs_pin) + ", D/C GPIO " + std::to_string(c.dc_pin) +
+               ") cannot be written";
     char address[8];
     snprintf(address, sizeof address, "0x%02X", static_cast<unsigned>(c.address));
-    return "the panel at " + std::string(address) + " on I2C bus " + std::to_string(c.i2c_bus);
+    return "the panel does not answer at " + std::string(address) + " on I2C bus " + std::to_string(c.i2c_bus);
 }
+
+} // namespace
+
+int ostrel_panel::result(bool failed, const char *what)
+{
+    if (!failed)
+        return 0;
+    error = std::string(what) + ": " + not_answering(config) + ": " + (bus_error.empty() ? "not acknowledged" : bus_error);
+    return 1;
+}
+
+namespace {
 
 void release(ostrel_panel *p)
 {
@@ -278,7 +286,7 @@ int show(ostrel_panel *p, const uint8_t *image, bool whole)
     }
     ostrel_panel_detail::turn(image, p->quarter, p->turned.data());
     std::lock_guard guard(p->shared->lock);
-    return p->result(oled::update(p->shadow, *p->transport, p->turned.data(), whole), "show");
+    return p->result(oled::update(p->shadow, *p->transport, p->turned.data(), whole) != 0, "show");
 }
 
 // The Part's byte-at-a-time display of the planner's image.
@@ -303,7 +311,7 @@ int commands(ostrel_panel *p, std::span<const uint8_t> bytes, const char *what)
     if (p == nullptr)
         return 1;
     std::lock_guard guard(p->shared->lock);
-    return p->result(oled::command(p->shadow, *p->transport, bytes), what);
+    return p->result(oled::command(p->shadow, *p->transport, bytes) != 0, what);
 }
 
 } // namespace
@@ -337,7 +345,7 @@ ostrel_panel *ostrel_panel_open(const ostrel_panel_config *config, char *err, si
         if (why.empty()) {
             why = start_panel(*p);
             if (!why.empty())
-                why = where(p->config) + " does not answer: " + why;
+                why = not_answering(p->config) + ": " + why;
         }
     }
     if (!why.empty()) {
@@ -396,6 +404,38 @@ uint32_t ostrel_panel_bus_hz(const ostrel_panel *panel)
     if (panel == nullptr)
         return 0;
     return panel->i2c ? panel->i2c->clock() : panel->spi ? panel->spi->clock() : 0;
+}
+
+uint64_t ostrel_panel_time_us(ostrel_panel *panel)
+{
+    if (panel == nullptr)
+        return 0;
+    std::lock_guard guard(panel->shared->lock);
+    return panel->board().time_us();
+}
+
+void ostrel_panel_delay_us(ostrel_panel *panel, uint64_t us)
+{
+    if (panel == nullptr)
+        return;
+    // A real board sleeps: handles of other threads go on meanwhile. The
+    // simulated one only moves its clock, which is shared state.
+    if (std::string(panel->board().name()) == "sim") {
+        std::lock_guard guard(panel->shared->lock);
+        panel->board().delay_us(us);
+    } else {
+        panel->board().delay_us(us);
+    }
+}
+
+void ostrel_panel_request_stop(void)
+{
+    board::request_stop();
+}
+
+int ostrel_panel_stop_requested(void)
+{
+    return board::stop_requested() ? 1 : 0;
 }
 
 void ostrel_panel_close(ostrel_panel *panel)
