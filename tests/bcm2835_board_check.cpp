@@ -89,8 +89,8 @@ TEST(Bcm2835BoardTest, TheRatesTheDividersReachFollowTheCoreClock)
         {250000000, 3814, "the BSC divider reaches 3815 Hz to 125000000 Hz only"},
         {250000000, 125000001, "the BSC divider reaches 3815 Hz to 125000000 Hz only"},
         {250000000, 0, "the BSC divider reaches 3815 Hz to 125000000 Hz only"},
-        {500000000, 7630, "the BSC divider reaches 7630 Hz to 250000000 Hz only"},
-        {500000000, 7631, ""},
+        {500000000, 7629, "the BSC divider reaches 7630 Hz to 250000000 Hz only"},
+        {500000000, 7630, ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(bsc::clock_refusal("BSC", c.core_hz, c.hz), c.refusal) << c.core_hz << " " << c.hz;

@@ -110,7 +110,7 @@ TEST_F(SimBoardTest, TheBusClockFollowsTheDividerAndEachWriteTakesItsTime)
         sim::Board::instance().i2c_set_divider(c.divider);
         EXPECT_EQ(board().i2c_hz(), c.hz) << c.divider;
     }
-    EXPECT_EQ(take_trace(), (Lines{"i2c-write 00 af ack", "i2c-baudrate 400000", "i2c-write 00 af ack",
+    EXPECT_EQ(take_trace(), (Lines{"i2c-write 00 af ack", "i2c-baudrate 400000", "i2c-divider 624", "i2c-write 00 af ack",
                                    "i2c-divider 2500", "i2c-divider 625", "i2c-divider 2", "i2c-divider 0"}));
 
     s.i2c_hz = 0; // no bus time, whatever the program sets

@@ -11,8 +11,9 @@ namespace board = ostrel::board;
 namespace {
 
 // Chosen at the first call that needs it and kept for the process: every
-// start-up after it runs on the same board.
-std::unique_ptr<board::Board> the_board;
+// start-up after it runs on the same board. Never destroyed: a program that
+// ends without DEV_ModuleExit leaves the hardware as the Part always has.
+board::Board *the_board = nullptr;
 bool board_unknown = false;
 
 std::unique_ptr<board::I2cDevice> panel_i2c;
@@ -47,13 +48,13 @@ board::Board *hardware()
 {
     if (!the_board && !board_unknown) {
         std::string why;
-        the_board = board::open_board({}, why);
+        the_board = board::open_board({}, why).release();
         if (!the_board) {
             board_unknown = true;
             fprintf(stderr, "%s\n", why.c_str());
         }
     }
-    return the_board.get();
+    return the_board;
 }
 
 uint8_t i2c_write(const uint8_t *buf, uint32_t len)
