@@ -170,11 +170,11 @@ TEST(SimSettingsTest, TraceFileHasEveryCallInOrder)
                           0),
               0u)
         << trace.substr(0, 200);
-    const std::string tail = " ack\ndelay 10\nspi-end\ni2c-end\nclose\n";
+    const std::string tail = " ack\ndelay 10\nspi-end\ni2c-end\npin-function 8 ALT0\nclose\n";
     EXPECT_EQ(trace.substr(trace.size() - tail.size()), tail);
     // Start-up, the panel's initialisation, two frames and their waits, shut-down.
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'),
-              calls::kDeviceStart + calls::kPanelInit + 2 * (calls::kFrame + 1) + calls::kDeviceExit);
+              calls::kDeviceStart + calls::kPanelInit + 2 * (calls::kFrame + 1) + calls::kDeviceExitLines);
 }
 
 TEST(SimSettingsTest, FaultSettings)
@@ -250,7 +250,7 @@ TEST(SimSettingsTest, AllOutputsAtOnce)
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string trace = read_file(dir + "/trace");
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'),
-              calls::kDeviceStart + calls::kPanelInit + 2 * (calls::kFrame + 1) + calls::kDeviceExit);
+              calls::kDeviceStart + calls::kPanelInit + 2 * (calls::kFrame + 1) + calls::kDeviceExitLines);
     sim::Glass g;
     ASSERT_TRUE(sim::read_pbm(dir + "/glass.pbm", g));
     EXPECT_EQ(g.lit, probe_glass(2).lit);
