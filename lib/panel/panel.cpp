@@ -27,6 +27,7 @@ struct SharedBoard {
     std::unique_ptr<board::Board> board;
     int handles = 0;
     std::mutex lock;
+    std::vector<ostrel_panel *> panels; // started on it, under lock
 };
 
 std::mutex boards_lock; // guards boards and the handle counts
@@ -207,6 +208,9 @@ std::string open_devices(ostrel_panel &p)
         p.transport = oled::i2c_transport(static_cast<oled::I2cWriter &>(p));
         return "";
     }
+    // On SPI the device drives D/C and CS; D/C must be an output for it.
+    if (s)
+        s = b.pin_mode(dc, board::PinMode::Output);
     if (!s)
         return s.why();
     board::SpiConfig sc;
@@ -216,6 +220,22 @@ std::string open_devices(ostrel_panel &p)
     if (s = b.open_spi(sc, p.spi); !s)
         return s.why();
     p.transport = oled::spi_transport(static_cast<oled::SpiWriter &>(p));
+    // The SPI master takes GPIO 7 to 11 (CE1, CE0, MISO, MOSI, SCLK): a panel
+    // on I2C whose chip select is CE0 or CE1 (GPIO 8 by default) would be
+    // deselected with it. Its lines are driven again.
+    for (ostrel_panel *other : p.shared->panels) {
+        if (other->config.bus != OSTREL_PANEL_BUS_I2C)
+            continue;
+        for (int pin : {other->config.cs_pin, other->config.dc_pin}) {
+            if ((pin != 7 && pin != 8) || pin == c.cs_pin || pin == c.dc_pin)
+                continue;
+            const bool high = pin == other->config.dc_pin && other->config.address == 0x3D;
+            if (s = b.pin_mode(static_cast<unsigned>(pin), board::PinMode::Output); s)
+                s = b.pin_write(static_cast<unsigned>(pin), high);
+            if (!s)
+                return s.why();
+        }
+    }
     return "";
 }
 
@@ -267,6 +287,7 @@ void release(ostrel_panel *p)
     if (p->shared) {
         {
             std::lock_guard guard(p->shared->lock);
+            std::erase(p->shared->panels, p);
             p->transport.reset();
             p->i2c.reset();
             p->spi.reset();
@@ -347,6 +368,8 @@ ostrel_panel *ostrel_panel_open(const ostrel_panel_config *config, char *err, si
             if (!why.empty())
                 why = not_answering(p->config) + ": " + why;
         }
+        if (why.empty())
+            p->shared->panels.push_back(p);
     }
     if (!why.empty()) {
         set_error(err, errlen, why);
