@@ -1,5 +1,8 @@
 // Programs on the panel API as users run them: a program of their own (the
 // probe), main and ostrel-play with configuration files.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -141,5 +144,143 @@ TEST(PanelProgramsTest, TheSecondModulesPicturesAndTraceLinesAreItsOwn)
             tagged_writes += tagged && bus_write;
         }
         EXPECT_GE(tagged_writes, 2) << bus << ": its start-up and its picture";
+    }
+}
+
+namespace {
+
+// The board's statistics line: I2C writes and payload bytes.
+std::pair<long long, long long> i2c_stats(const std::string &err)
+{
+    static const std::regex line(R"(sim: (\d+) i2c writes, (\d+) payload bytes)");
+    std::smatch m;
+    if (!std::regex_search(err, m, line))
+        return {-1, -1};
+    return {std::stoll(m[1]), std::stoll(m[2])};
+}
+
+bool etc_config_exists()
+{
+    return fs::exists("/etc/ostrel/panel.conf");
+}
+
+// main's first page, to its picture, on a module as the settings describe.
+ProcessResult first_page(const std::string &dir, Env env)
+{
+    env.push_back({"OSTREL_SIM_SIGINT_AT", "picture:1"});
+    env.push_back({"OSTREL_SIM_SNAPSHOT", dir + "/glass.pbm"});
+    env.push_back({"OSTREL_SIM_STATS", "1"});
+    return run_process({MAIN_PROGRAM, "ostrel"}, isolated(dir, env), dir);
+}
+
+} // namespace
+
+TEST(PanelProgramsTest, MainWithoutAConfigurationFileSendsThePartsTraffic)
+{
+    if (etc_config_exists())
+        GTEST_SKIP() << "/etc/ostrel/panel.conf exists on this machine";
+    const std::string dir = scratch_dir("main-plain");
+    // A file that is not there is passed over, as none.
+    const ProcessResult r = first_page(dir, {{"OSTREL_CONFIG", dir + "/none.conf"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("ostrel OLED Moudule\r\nbcm2835 init success !!! \r\nUSE_IIC\r\n", 0), 0u) << r.out;
+    // The initialisation and one frame, a two-byte write a byte.
+    EXPECT_EQ(i2c_stats(r.err), std::make_pair(26LL + 2305, 2 * (26LL + 2305))) << r.err;
+}
+
+TEST(PanelProgramsTest, MainRunsOnAModuleAsSoldWithItsConfigurationFile)
+{
+    if (etc_config_exists())
+        GTEST_SKIP() << "/etc/ostrel/panel.conf exists on this machine";
+    const std::string plain_dir = scratch_dir("main-plain");
+    ASSERT_EQ(first_page(plain_dir, {}).status, 0);
+    const sim::Glass plain = pbm(plain_dir + "/glass.pbm");
+
+    // A module at 0x3D whose glass starts at COM 32, mounted mirrored: wrong
+    // without its settings, the same page with them, from each place a
+    // configuration file is looked for.
+    const Env module = {{"OSTREL_SIM_MODULE", "address=0x3D,com=32,mirror=x"}};
+    const std::string settings = "address = 0x3D\noffset = 32\nflip_x = 1\n";
+    struct Case {
+        const char *where;
+        std::string file; // under the scratch directory
+        Env env;
+    };
+    const Case cases[] = {
+        {"OSTREL_CONFIG", "/any/name.conf", {{"OSTREL_CONFIG", "@/any/name.conf"}}},
+        {"XDG_CONFIG_HOME", "/xdg/ostrel/panel.conf", {}},
+        {"HOME", "/home/.config/ostrel/panel.conf", {{"XDG_CONFIG_HOME", ""}}},
+    };
+    for (const Case &c : cases) {
+        const std::string dir = scratch_dir("main-conf");
+        write_text(dir + c.file, settings);
+        Env env = module;
+        for (auto [name, value] : c.env)
+            env.push_back({name, value[0] == '@' ? dir + value.substr(1) : value});
+        const ProcessResult r = first_page(dir, env);
+        ASSERT_EQ(r.status, 0) << c.where << ": " << r.out << r.err;
+        EXPECT_NE(r.out.find("OLED Init...\r\n"), std::string::npos);
+        EXPECT_TRUE(lit_equal(pbm(dir + "/glass.pbm"), plain)) << c.where;
+    }
+    const std::string dir = scratch_dir("main-wrong");
+    const ProcessResult r = first_page(dir, module);
+    EXPECT_EQ(r.status, 1) << "no panel at 0x3C: the demo cannot start";
+}
+
+TEST(PanelProgramsTest, BrokenConfigurationFileIsOneLineAndStatus2)
+{
+    const std::string dir = scratch_dir("broken");
+    const std::string conf = write_text(dir + "/panel.conf", "address = 0x3D\ncolour = red\n");
+    ProcessResult r = run_process({MAIN_PROGRAM, "ostrel"}, isolated(dir, {{"OSTREL_CONFIG", conf}}), dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, conf + ":2: unknown key 'colour'\n");
+    r = run_process({PLAY_PROGRAM, "--config", conf, "-"}, isolated(dir));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "ostrel-play: " + conf + ":2: unknown key 'colour'\n");
+    r = run_process({PLAY_PROGRAM, "--config", dir + "/none.conf", "-"}, isolated(dir));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "ostrel-play: " + dir + "/none.conf: No such file or directory\n");
+}
+
+TEST(PanelProgramsTest, PlayerTakesTheFileAndItsOptionsWin)
+{
+    const std::string dir = scratch_dir("play");
+    const PanelImage im = random_image(7);
+    const std::string stream = dir + "/frame.raw";
+    std::ofstream(stream, std::ios::binary).write(reinterpret_cast<const char *>(im.data()), im.size());
+    const std::string conf = write_text(dir + "/panel.conf", "rotate = 180\ncontrast = 9\ninvert = 1\n");
+    const std::string other = write_text(dir + "/other.conf", "rotate = 90\n");
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        Env env;
+        int rotate;
+        bool invert;
+        const char *contrast; // the contrast command as the trace shows it
+    };
+    const Case cases[] = {
+        {"--config", {"--config", conf}, {}, 180, true, " 81 09 21 "},
+        {"OSTREL_CONFIG", {}, {{"OSTREL_CONFIG", conf}}, 180, true, " 81 09 21 "},
+        {"--config wins over OSTREL_CONFIG", {"--config", other}, {{"OSTREL_CONFIG", conf}}, 90, false, " 81 00 21 "},
+        {"--contrast wins", {"--config", conf, "--contrast", "7"}, {}, 180, true, "i2c-write 00 81 07 ack"},
+        {"none", {}, {}, 0, false, " 81 00 21 "},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> argv{PLAY_PROGRAM};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        argv.push_back("-");
+        Env env = c.env;
+        env.push_back({"OSTREL_SIM_SNAPSHOT", dir + "/glass.pbm"});
+        env.push_back({"OSTREL_SIM_TRACE", dir + "/trace"});
+        const ProcessResult r = run_process(argv, isolated(dir, env), "", [stream] {
+            const int fd = open(stream.c_str(), O_RDONLY);
+            if (fd < 0 || dup2(fd, STDIN_FILENO) < 0)
+                _exit(125);
+        });
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_TRUE(lit_equal(pbm(dir + "/glass.pbm"), expected_glass(im, c.rotate, false, false, c.invert))) << c.what;
+        EXPECT_NE(read_file(dir + "/trace").find(c.contrast), std::string::npos) << c.what;
     }
 }

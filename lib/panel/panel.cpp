@@ -134,7 +134,9 @@ oled::InitValues init_values(const ostrel_panel_config &c)
     v.com_reversed = (c.flip_y != 0) != half;
     v.reverse = c.invert != 0;
     v.multiplex = static_cast<uint8_t>(c.multiplex - 1);
-    v.offset = static_cast<uint8_t>(c.offset);
+    // The offset is applied along the scan: with the scan reversed the same
+    // wiring is put right by the offset the other way round.
+    v.offset = static_cast<uint8_t>(v.com_reversed ? (128 - c.offset) % 128 : c.offset);
     v.clock_divide = static_cast<uint8_t>(c.clock_divide);
     v.dcdc = static_cast<uint8_t>(c.dcdc);
     return v;
