@@ -7,6 +7,7 @@
 
 #include "DEV_Config.h"
 #include "OLED_Ostrel.h"
+#include "oled_bits.h"
 
 namespace play {
 
@@ -36,12 +37,8 @@ uint8_t quiet_module_init(Bus bus)
 // the last byte first, each byte's bits reversed.
 void to_image(const video::Frame &frame, video::Frame &image)
 {
-    for (size_t i = 0; i < frame.size(); i++) {
-        uint8_t b = frame[i], r = 0;
-        for (int k = 0; k < 8; k++, b >>= 1)
-            r = static_cast<uint8_t>(r << 1 | (b & 1));
-        image[image.size() - 1 - i] = r;
-    }
+    for (size_t i = 0; i < frame.size(); i++)
+        image[image.size() - 1 - i] = oled::reverse(frame[i]);
 }
 
 } // namespace
