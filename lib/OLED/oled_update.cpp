@@ -244,6 +244,45 @@ private:
     Plan &plan_;
 };
 
+// Commands needed to start stroke s from at. A single byte lands the same
+// in either addressing mode, so it takes the one in force.
+int commands_needed(const At &at, const Stroke &s)
+{
+    const bool either = s.length == 1 && at.mode != Mode::unknown;
+    return (!either && at.mode != (s.vertical ? Mode::vertical : Mode::page)) + (at.page != s.page) +
+           (at.column < 0 || (at.column & 0x0F) != (s.column & 0x0F)) +
+           (at.column < 0 || (at.column >> 4) != (s.column >> 4));
+}
+
+// Few strokes go nearest first, each where the fewest commands bring the
+// pointer; then every stroke gets its commands.
+constexpr int kOrderedStrokes = 24;
+
+void finish(Plan &plan, At at)
+{
+    const bool reorder = plan.count <= kOrderedStrokes;
+    for (int i = 0; i < plan.count; i++) {
+        if (reorder) {
+            int pick = i, fewest = 5;
+            for (int k = i; k < plan.count && fewest > 0; k++) {
+                const int n = commands_needed(at, plan.strokes[static_cast<size_t>(k)]);
+                if (n < fewest) {
+                    fewest = n;
+                    pick = k;
+                }
+            }
+            std::rotate(&plan.strokes[static_cast<size_t>(i)], &plan.strokes[static_cast<size_t>(pick)],
+                        &plan.strokes[static_cast<size_t>(pick)] + 1);
+        }
+        Stroke &s = plan.strokes[static_cast<size_t>(i)];
+        if (s.length == 1 && at.mode != Mode::unknown)
+            s.vertical = at.mode == Mode::vertical;
+        s.command_count = commands_for(at, s.vertical, s.page, s.column, s.commands);
+        at = after(s);
+    }
+    plan.end = at;
+}
+
 // Bit times of a plan, its bytes grouped the cheapest way: every group of
 // bytes of one kind goes as pairs in the write that is open, or as a stream
 // that ends its write.
@@ -323,7 +362,7 @@ void plan_burst(const Prices &p, At at, Plan &plan)
     Planner planner(p, at, plan);
     for (int page = 0; page < kPages; page++)
         planner.page_strokes(page, {~0ull, ~0ull});
-    plan.end = planner.at();
+    finish(plan, at);
 }
 
 // Page by page, in page addressing.
@@ -333,7 +372,7 @@ void plan_pages(const Prices &p, At at, const Changes &ch, Plan &plan)
     for (int page = 0; page < kPages; page++)
         if ((ch.pages[static_cast<size_t>(page)][0] | ch.pages[static_cast<size_t>(page)][1]) != 0)
             planner.page_strokes(page, ch.pages[static_cast<size_t>(page)]);
-    plan.end = planner.at();
+    finish(plan, at);
 }
 
 // Column by column, in vertical addressing.
@@ -342,7 +381,7 @@ void plan_columns(const Prices &p, At at, const Changes &ch, Plan &plan)
     Planner planner(p, at, plan);
     for (int c = 0; c < kColumns; c++)
         planner.column_strokes(c, ch.columns[static_cast<size_t>(c)]);
-    plan.end = planner.at();
+    finish(plan, at);
 }
 
 // Columns whose changes stand alone along their pages go down the column in
@@ -373,7 +412,7 @@ bool plan_mixed(const Prices &p, At at, const Changes &ch, Plan &plan)
             planner.page_strokes(page, rest[static_cast<size_t>(page)]);
     for (int c = 0; c < kColumns; c++)
         planner.column_strokes(c, down[static_cast<size_t>(c)]);
-    plan.end = planner.at();
+    finish(plan, at);
     return true;
 }
 
