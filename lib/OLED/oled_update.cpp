@@ -258,9 +258,9 @@ int commands_needed(const At &at, const Stroke &s)
 // pointer; then every stroke gets its commands.
 constexpr int kOrderedStrokes = 24;
 
-void finish(Plan &plan, At at)
+void finish(Plan &plan, At at, bool in_order = false)
 {
-    const bool reorder = plan.count <= kOrderedStrokes;
+    const bool reorder = !in_order && plan.count <= kOrderedStrokes;
     for (int i = 0; i < plan.count; i++) {
         if (reorder) {
             int pick = i, fewest = 5;
@@ -362,7 +362,7 @@ void plan_burst(const Prices &p, At at, Plan &plan)
     Planner planner(p, at, plan);
     for (int page = 0; page < kPages; page++)
         planner.page_strokes(page, {~0ull, ~0ull});
-    finish(plan, at);
+    finish(plan, at, true);
 }
 
 // Page by page, in page addressing.
