@@ -79,7 +79,7 @@ uint64_t i2c_bits(size_t bytes)
 
 } // namespace
 
-struct ostrel_panel : oled::I2cWriter, oled::SpiWriter {
+struct ostrel_panel : oled::Link {
     ostrel_panel_config config{};
     SharedBoard *shared = nullptr;
     std::unique_ptr<board::I2cDevice> i2c;
@@ -93,21 +93,18 @@ struct ostrel_panel : oled::I2cWriter, oled::SpiWriter {
     bool quarter = false; // rotate 90 or 270: turned at show
     std::array<uint8_t, OSTREL_PANEL_IMAGE_BYTES> turned{};
 
-    bool write(std::span<const uint8_t> bytes) override
-    {
-        bits += i2c_bits(bytes.size());
-        const board::Status s = i2c->write(bytes);
-        if (!s) {
-            bus_error = s.why();
-            failed_writes++;
-        }
-        return s.ok();
-    }
-
+    // Every write of the handle's transport: one I2C write after the
+    // address, or one SPI transfer with D/C high for data.
     bool write(std::span<const uint8_t> bytes, bool data) override
     {
-        bits += 8 * static_cast<uint64_t>(bytes.size());
-        const board::Status s = spi->write(bytes, data);
+        board::Status s;
+        if (i2c) {
+            bits += i2c_bits(bytes.size());
+            s = i2c->write(bytes);
+        } else {
+            bits += 8 * static_cast<uint64_t>(bytes.size());
+            s = spi->write(bytes, data);
+        }
         if (!s) {
             bus_error = s.why();
             failed_writes++;
@@ -207,7 +204,7 @@ std::string open_devices(ostrel_panel &p)
         if (c.i2c_hz != 0)
             if (s = p.i2c->set_clock(c.i2c_hz); !s)
                 return s.why();
-        p.transport = oled::i2c_transport(static_cast<oled::I2cWriter &>(p));
+        p.transport = std::make_unique<oled::I2cTransport>(p);
         return "";
     }
     // On SPI the device drives D/C and CS; D/C must be an output for it.
@@ -221,7 +218,7 @@ std::string open_devices(ostrel_panel &p)
     sc.hz = c.spi_hz;
     if (s = b.open_spi(sc, p.spi); !s)
         return s.why();
-    p.transport = oled::spi_transport(static_cast<oled::SpiWriter &>(p));
+    p.transport = std::make_unique<oled::SpiTransport>(p);
     // The SPI master takes GPIO 7 to 11 (CE1, CE0, MISO, MOSI, SCLK): a panel
     // on I2C whose chip select is CE0 or CE1 (GPIO 8 by default) would be
     // deselected with it. Its lines are driven again.
@@ -252,11 +249,11 @@ std::string start_panel(ostrel_panel &p)
         b.delay_ms(100);
     }
     const auto sequence = oled::init_sequence(init_values(p.config));
-    if (!p.transport->send(sequence, {}))
+    if (!p.transport->send_commands(sequence))
         return p.bus_error.empty() ? "not acknowledged" : p.bus_error;
     b.delay_ms(200);
     const uint8_t on[] = {0xAF};
-    if (!p.transport->send(on, {}))
+    if (!p.transport->send_commands(on))
         return p.bus_error.empty() ? "not acknowledged" : p.bus_error;
     return "";
 }
@@ -470,7 +467,7 @@ void ostrel_panel_close(ostrel_panel *panel)
     if (!panel->config.keep_on_exit) {
         const uint8_t off[] = {0xAE};
         std::lock_guard guard(panel->shared->lock);
-        panel->transport->send(off, {}); // the display may be gone already
+        panel->transport->send_commands(off); // the display may be gone already
     }
     release(panel);
 }
