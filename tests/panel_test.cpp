@@ -306,10 +306,19 @@ TEST_F(PanelTest, OpenFailsWithTheReasonAndLeavesTheBoardFree)
 {
     ostrel_panel_config bad = config_of({});
     bad.rotate = 45;
-    EXPECT_EQ(open_fails(bad), "bad configuration: rotate: expected 0, 90, 180 or 270");
+    EXPECT_EQ(open_fails(bad), "bad configuration: bad value '45' for rotate: expected 0, 90, 180 or 270");
     bad = config_of({});
     bad.address = 0x78;
-    EXPECT_EQ(open_fails(bad), "bad configuration: address: expected 0x3C or 0x3D");
+    EXPECT_EQ(open_fails(bad), "bad configuration: bad value '120' for address: expected 0x3C or 0x3D");
+    bad = config_of({});
+    bad.contrast = -1;
+    EXPECT_EQ(open_fails(bad), "bad configuration: bad value '-1' for contrast: expected a number from 0 to 255");
+    bad = config_of({});
+    bad.bus = 7;
+    EXPECT_EQ(open_fails(bad), "bad configuration: bad value '7' for bus: expected i2c or spi");
+    bad = config_of({});
+    memset(bad.board, 'x', sizeof bad.board);
+    EXPECT_EQ(open_fails(bad), "bad configuration: board: not a terminated name");
     const std::string unknown = open_fails(config_of({{"board", "nosuch"}}));
     EXPECT_NE(unknown.find("nosuch"), std::string::npos) << unknown;
     EXPECT_NE(unknown.find("sim"), std::string::npos) << "names the boards built in: " << unknown;
