@@ -153,6 +153,12 @@ TEST_F(PanelTest, AddressSelectOfTheModuleFollowsTheAddress)
     const PanelImage im = random_image(5);
     EXPECT_EQ(ostrel_panel_show(p, im.data()), 0) << ostrel_panel_error(p);
     EXPECT_TRUE(lit_equal(glass1(), expected_glass(im)));
+    close(p);
+    // A module whose address is strapped no longer follows D/C.
+    sim::Settings s = test_settings();
+    s.module.address = 0x3C;
+    reconfigure(s);
+    EXPECT_EQ(open_fails(config_of({{"address", "0x3D"}})).rfind("the panel does not answer at 0x3D", 0), 0u);
 }
 
 TEST_F(PanelTest, ImageUprightAndTurnedAsAskedOnTheGlass)
@@ -241,8 +247,12 @@ TEST_F(PanelTest, TwoPanelsAtOnceEachWithItsPictureAndShadow)
         reconfigure(s);
         ostrel_panel *a = open(config_of({}));
         ostrel_panel *b = open(config_of({{"bus", name}, {"address", "0x3D"}, {"rst_pin", "22"}, {"dc_pin", "24"},
-                                          {"cs_pin", "7"}, {"rotate", "90"}}));
+                                          {"cs_pin", "7"}, {"rotate", "90"}, {"spi_hz", "8000000"}}));
         ASSERT_TRUE(a && b) << name;
+        if (bus == sim::Settings::Panel::Spi) {
+            EXPECT_EQ(ostrel_panel_bus_hz(b), board().spi().hz());
+            EXPECT_NEAR(board().spi().hz(), 8000000, 400000) << "spi_hz reaches the SPI master";
+        }
         const PanelImage one = random_image(1), two = random_image(2);
         ASSERT_EQ(ostrel_panel_show(a, one.data()), 0) << ostrel_panel_error(a);
         ASSERT_EQ(ostrel_panel_show(b, two.data()), 0) << ostrel_panel_error(b);
