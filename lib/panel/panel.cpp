@@ -377,6 +377,18 @@ uint64_t ostrel_panel_bit_times(const ostrel_panel *panel)
     return panel ? panel->bits : 0;
 }
 
+int ostrel_panel_set_bus_hz(ostrel_panel *panel, uint32_t hz)
+{
+    if (panel == nullptr)
+        return 1;
+    std::lock_guard guard(panel->shared->lock);
+    const board::Status s = panel->i2c ? panel->i2c->set_clock(hz) : panel->spi->set_clock(hz);
+    if (s)
+        return 0;
+    panel->error = "bus clock: " + s.why();
+    return 1;
+}
+
 uint32_t ostrel_panel_bus_hz(const ostrel_panel *panel)
 {
     if (panel == nullptr)
