@@ -314,7 +314,8 @@ TEST_F(LinuxBoardTest, TheBusClockIsTheKernels)
 TEST_F(LinuxBoardTest, SpiWritesGoThroughSpidev)
 {
     std::string out, err;
-    ASSERT_EQ(init(out, err), 0);
+    ASSERT_EQ(init(out, err, true), 0);
+    fake().locked([](fakes::State &s) { s.spi_transfers.clear(); });
     DEV_SPI_WriteByte(0x5A);
     uint8_t data[] = {'a', 'b', 'c'};
     testing::internal::CaptureStdout();
@@ -324,7 +325,7 @@ TEST_F(LinuxBoardTest, SpiWritesGoThroughSpidev)
     ASSERT_EQ(transfers.size(), 2u);
     EXPECT_EQ(transfers[0].sent, (std::vector<uint8_t>{0x5A}));
     EXPECT_EQ(transfers[1].sent, (std::vector<uint8_t>{'a', 'b', 'c'}));
-    EXPECT_EQ(transfers[1].record.speed_hz, 20000000u);
+    EXPECT_EQ(transfers[1].record.speed_hz, static_cast<uint32_t>(DEV_SPI_DEFAULT_HZ));
     // The caller's bytes are left as they were.
     EXPECT_EQ(data[0], 'a');
 }
