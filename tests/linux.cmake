@@ -25,6 +25,7 @@ ostrel_linux_test(spidev_test ostrel_linuxdev)
 ostrel_linux_test(i2c_dev_test ostrel_linuxdev)
 ostrel_linux_test(sysfs_gpio_test ostrel_linuxdev)
 ostrel_linux_test(board_test ostrel_stack ostrel_simulator)
+ostrel_linux_test(gpio_cdev_test ostrel_board_linux)
 # The test support's headers only: its library is on the simulated board.
 target_include_directories(linux_board_test PRIVATE ${PROJECT_SOURCE_DIR}/boards/linux ${CMAKE_CURRENT_LIST_DIR}/support)
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <random>
 #include <sys/time.h>
+#include <thread>
 
 #include "fake_test.h"
 #include "linux_gpio.h"
@@ -416,4 +417,51 @@ TEST_F(LinuxBoardTest, BurstAndDeltaOverSpidevFillTheControllersRam)
         s.on_spi_transfer = nullptr;
         s.on_gpio_change = nullptr;
     });
+}
+
+// An address a kernel driver holds is the driver's: start-up fails with the
+// device, the address, the reason and the driver where sysfs names it, and
+// nothing is written to the bus (never I2C_SLAVE_FORCE).
+TEST_F(LinuxBoardTest, AnAddressInUseFailsStartUpNamingTheDriver)
+{
+    const std::string device = fakes::kI2cDevice;
+    struct Case {
+        std::map<uint8_t, std::string> drivers;
+        std::string holder;
+    };
+    for (const Case &c : {Case{{{0x3C, "ssd1307fb"}}, " (ssd1307fb)"}, Case{{}, ""}}) {
+        fake().locked([&](fakes::State &s) {
+            s.i2c_busy = {0x3C};
+            s.i2c_drivers = c.drivers;
+        });
+        std::string out, err;
+        EXPECT_EQ(init(out, err), 1);
+        EXPECT_EQ(out, "bcm2835 init success !!! \r\nUSE_IIC\r\n");
+        EXPECT_EQ(err, "linux board: " + device + ": address 0x3c cannot be used: Device or resource busy: a kernel "
+                       "driver holds it" + c.holder + "; remove the overlay that binds it (config.txt) or unbind it\n");
+        const auto after = fake().snapshot();
+        EXPECT_TRUE(after.i2c_messages.empty());
+        EXPECT_TRUE(after.exported.empty()) << "the lines are given back";
+        DEV_ModuleExit(); // not open: nothing to do
+    }
+}
+
+// A long wait sleeps, and a stop requested meanwhile (here from another
+// thread, as a signal handler would) ends it within a slice of the sleep.
+TEST(LinuxBoardDelay, ALongWaitEndsOnceAStopIsRequested)
+{
+    EXPECT_EXIT(
+        {
+            std::thread stopper([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                DEV_Request_Stop();
+            });
+            const auto start = std::chrono::steady_clock::now();
+            DEV_Delay_us(30000000); // 30 s asked for
+            DEV_Delay_ms(600000);   // after the stop: not at all
+            const auto took = std::chrono::steady_clock::now() - start;
+            stopper.join();
+            std::exit(took < std::chrono::seconds(10) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
