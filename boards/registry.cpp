@@ -2,7 +2,6 @@
 #include "board_interface.h"
 #include "board_list.h"
 
-#include <csignal>
 #include <cstdlib>
 
 namespace ostrel::board {
@@ -26,8 +25,6 @@ constexpr Entry kBoards[] = {
     {"linux", make_linux_board},
 #endif
 };
-
-volatile std::sig_atomic_t stop_flag = 0;
 
 } // namespace
 
@@ -56,16 +53,6 @@ std::unique_ptr<Board> open_board(std::string_view name, std::string &why)
     why = "no board \"" + std::string(name) + "\" in this library (OSTREL_BOARD): the boards built in are " +
           built_in_boards();
     return nullptr;
-}
-
-void request_stop()
-{
-    stop_flag = 1;
-}
-
-bool stop_requested()
-{
-    return stop_flag != 0;
 }
 
 } // namespace ostrel::board
