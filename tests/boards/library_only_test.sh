@@ -23,6 +23,12 @@ build() {
   if readelf -d "$lib" | grep -E 'NEEDED.*(png|gif|SDL)'; then
     fail "$name: libostrel.so needs a library it was built without"
   fi
+  # Only what the installed headers declare is exported (packaging/exports.map).
+  local others
+  others=$(nm -D --defined-only "$lib" | awk '{ print $3 }' |
+    grep -vE '^(BMP_Write|DEV_|Font|GUI_|I2C_Write_Byte$|OLED_|Paint|ostrel_|_edata$|_end$|__bss_start$)' || true)
+  [ -z "$others" ] || fail "$name: libostrel.so exports more than its headers declare: ${others:0:300}"
+  nm -D --defined-only "$lib" | grep -qw DEV_ModuleInit || fail "$name: libostrel.so does not export DEV_ModuleInit"
   printf '#include <DEV_Config.h>\nint main(void) { return DEV_ModuleInit(); }\n' >"$work/$name/start.c"
   "${CC:-cc}" -I"$src/lib/Config" "$work/$name/start.c" -o "$work/$name/start" -L"$work/$name/packaging" -lostrel \
     -Wl,-rpath,"$work/$name/packaging" || fail "$name: a C program does not link"
