@@ -178,6 +178,14 @@ public:
 // \"x\": the boards built in are sim, linux") for a name not built in.
 std::unique_ptr<Board> open_board(std::string_view name, std::string &why);
 
+// The board of the process: open_board({}) at the first call, then the same
+// object at every call, never destroyed (a program that ends without
+// stopping it leaves the hardware as it is). The device layer's board: a
+// panel API beside it shares this one rather than opening the hardware
+// twice. nullptr, with the same line in why at every call, when the name is
+// not built in.
+Board *process_board(std::string &why);
+
 // The boards built into this library, by name, separated by ", ".
 std::string built_in_boards();
 

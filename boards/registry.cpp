@@ -55,4 +55,15 @@ std::unique_ptr<Board> open_board(std::string_view name, std::string &why)
     return nullptr;
 }
 
+Board *process_board(std::string &why)
+{
+    static Board *board = nullptr;
+    static std::string failure;
+    if (!board && failure.empty())
+        board = open_board({}, failure).release();
+    if (!board)
+        why = failure;
+    return board;
+}
+
 } // namespace ostrel::board

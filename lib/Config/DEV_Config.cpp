@@ -10,11 +10,11 @@ namespace board = ostrel::board;
 
 namespace {
 
-// Chosen at the first call that needs it and kept for the process: every
+// The process's board, chosen at the first call that needs it: every
 // start-up after it runs on the same board. Never destroyed: a program that
 // ends without DEV_ModuleExit leaves the hardware as the Part always has.
 board::Board *the_board = nullptr;
-bool board_unknown = false;
+bool board_unknown = false; // and said so
 
 std::unique_ptr<board::I2cDevice> panel_i2c;
 std::unique_ptr<board::SpiDevice> panel_spi;
@@ -48,7 +48,7 @@ board::Board *hardware()
 {
     if (!the_board && !board_unknown) {
         std::string why;
-        the_board = board::open_board({}, why).release();
+        the_board = board::process_board(why);
         if (!the_board) {
             board_unknown = true;
             fprintf(stderr, "%s\n", why.c_str());
