@@ -31,8 +31,6 @@ std::string hex(uint8_t address)
     return text;
 }
 
-class Bcm2835Board;
-
 class Bcm2835I2c final : public I2cDevice {
 public:
     Bcm2835I2c(const I2cConfig &config, uint32_t core_hz, uint8_t &bus_address, uint32_t &bus_hz)
