@@ -41,20 +41,25 @@
 
 namespace ostrel::board {
 
-// What an operation reports: done, or why not.
+// What an operation reports: done, or why not. A done one is a null
+// pointer: a write that goes through costs no string.
 class [[nodiscard]] Status {
 public:
     Status() = default; // done
     static Status failed(std::string why) { return Status(std::move(why)); }
 
-    bool ok() const { return why_.empty(); }
+    bool ok() const { return !why_; }
     explicit operator bool() const { return ok(); }
     // Empty when done.
-    const std::string &why() const { return why_; }
+    const std::string &why() const
+    {
+        static const std::string none;
+        return why_ ? *why_ : none;
+    }
 
 private:
-    explicit Status(std::string why) : why_(why.empty() ? "failed" : std::move(why)) {}
-    std::string why_;
+    explicit Status(std::string why) : why_(std::make_unique<const std::string>(why.empty() ? "failed" : std::move(why))) {}
+    std::unique_ptr<const std::string> why_;
 };
 
 enum class PinMode : uint8_t { Input, Output };
