@@ -2,7 +2,7 @@
 // beside it) to hardware. A board is the machine the program runs on: the
 // simulated one (sim), a Raspberry Pi through the bcm2835 library (bcm2835),
 // or through the kernel's drivers (linux). Every board that could be built is
-// in the library; one is chosen at run time (open_board below).
+// in the library; one is chosen at run time (process_board, open_board below).
 //
 // Nothing here prints. Every operation that can fail returns a Status whose
 // reason is one line of text without a line end, complete enough to show a
@@ -12,7 +12,7 @@
 // How a device layer uses it:
 //
 //     std::string why;
-//     std::unique_ptr<ostrel::board::Board> b = ostrel::board::open_board({}, why);
+//     ostrel::board::Board *b = ostrel::board::process_board(why);
 //     if (!b) { report(why); return; }              // unknown or not built-in board
 //     if (Status s = b->start(ostrel::board::kUsesI2c); !s) { report(s.why()); return; }
 //     b->pin_mode(27, PinMode::Output);              // RST
@@ -29,7 +29,8 @@
 // on one bus (0x3C and 0x3D), an I2C and an SPI device. Devices of one bus
 // share its clock: set_clock on one changes it for all (clock() of each says
 // the rate in force). Close (destroy) every device before stop() and before
-// the Board itself is destroyed. All of it is for one thread at a time.
+// the Board itself is destroyed. All of it is for one thread at a time;
+// linking the target ostrel_boards gives every board built in.
 #pragma once
 
 #include <cstdint>
