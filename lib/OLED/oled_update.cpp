@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #include "oled_bits.h"
@@ -589,25 +590,40 @@ uint8_t update(Shadow &shadow, Transport &bus, const uint8_t *image, bool whole)
     find_changes(image, shadow.image.data(), ch);
     if (!ch.any)
         return 0;
-    // The cheapest of page by page, column by column where the changes run
-    // down columns more than along pages, both (lone columns down), and the
-    // burst.
-    plan_pages(p, at, ch, sc.pages);
-    const Plan *best = &sc.pages;
+    // Few changes: the cheapest of page by page, column by column, both
+    // (lone columns down) and the burst. Many: page by page or column by
+    // column, as the runs of changes go, and the burst where a plan comes
+    // near its cost.
+    int along = 0, down = 0, pages = 0, columns = 0;
+    for (const auto &m : ch.pages) {
+        const int n = runs(m);
+        along += n;
+        pages += n != 0;
+    }
+    for (uint32_t m : ch.columns) {
+        down += ones(m & ~(m << 1));
+        columns += m != 0;
+    }
+    const bool few = along <= kOrderedStrokes || down <= kOrderedStrokes;
+    const Plan *best = nullptr;
     auto consider = [&](const Plan &candidate) {
-        if (candidate.bits() < best->bits())
+        if (!best || candidate.bits() < best->bits())
             best = &candidate;
     };
-    int along = 0, down = 0;
-    for (const auto &m : ch.pages)
-        along += runs(m);
-    for (uint32_t m : ch.columns)
-        down += ones(m & ~(m << 1));
-    if (down < along) {
+    // Commands, roughly, in halves: the first stroke in a page takes the
+    // page and both column halves, a further one a column half or two; the
+    // first down a column a column half and the page, a further one the page.
+    const int by_pages = 6 * pages + 3 * (along - pages), by_columns = 4 * columns + 2 * (down - columns);
+    const bool close = 10 * std::abs(by_pages - by_columns) < std::min(by_pages, by_columns);
+    if (few || close || by_pages <= by_columns) {
+        plan_pages(p, at, ch, sc.pages);
+        consider(sc.pages);
+    }
+    if (few || close || by_columns < by_pages) {
         plan_columns(p, at, ch, sc.columns);
         consider(sc.columns);
     }
-    if (plan_mixed(p, at, ch, sc.mixed))
+    if (few && plan_mixed(p, at, ch, sc.mixed))
         consider(sc.mixed);
     // Only a plan of nearly every byte can cost what a burst does.
     if (best->bits() >= kPages * kColumns * p.stream_byte) {
