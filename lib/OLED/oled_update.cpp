@@ -107,6 +107,7 @@ struct Plan {
 struct Changes {
     std::array<std::array<uint64_t, 2>, kPages> pages;
     std::array<uint16_t, kColumns> columns;
+    std::array<uint8_t, kPages> page_runs; // runs of changed columns in each page
     bool any;
 };
 
@@ -139,24 +140,54 @@ uint64_t load64(const uint8_t *p)
     return v;
 }
 
-// Image row j is controller column 127 - j; its byte i lies in page i.
+// An 8 x 8 matrix of bits, byte r holding row r, turned so that byte c
+// holds what was bit c of every row.
+constexpr uint64_t transpose8(uint64_t x)
+{
+    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    x ^= t ^ (t << 28);
+    return x;
+}
+
+// Image row j is controller column 127 - j; its byte i lies in page i. Eight
+// rows at a time, the changed bytes of each page become a byte of that
+// page's columns at once.
 void find_changes(const uint8_t *image, const uint8_t *known, Changes &out)
 {
     out.pages = {};
     out.any = false;
-    for (int j = 0; j < kColumns; j++) {
-        const uint8_t *a = image + j * kRowBytes, *b = known + j * kRowBytes;
-        const uint64_t lo = load64(a) ^ load64(b), hi = load64(a + 8) ^ load64(b + 8);
-        const int c = kColumns - 1 - j;
-        if ((lo | hi) == 0) {
-            out.columns[static_cast<size_t>(c)] = 0;
-            continue;
+    for (int block = 0; block < kColumns / 8; block++) {
+        // Byte 7 - k: which pages changed in row 8 * block + k, so that bit
+        // m of a page's byte is column 120 - 8 * block + m.
+        uint64_t low = 0, high = 0;
+        for (int k = 0; k < 8; k++) {
+            const int j = block * 8 + k;
+            const uint8_t *a = image + j * kRowBytes, *b = known + j * kRowBytes;
+            const uint64_t lo = load64(a) ^ load64(b), hi = load64(a + 8) ^ load64(b + 8);
+            uint32_t m = 0;
+            if ((lo | hi) != 0) {
+                const uint32_t l = nonzero_bytes(lo), h = nonzero_bytes(hi);
+                m = l | h << 8;
+                low |= static_cast<uint64_t>(l) << (8 * (7 - k));
+                high |= static_cast<uint64_t>(h) << (8 * (7 - k));
+            }
+            out.columns[static_cast<size_t>(kColumns - 1 - j)] = static_cast<uint16_t>(m);
         }
-        const uint16_t m = static_cast<uint16_t>(nonzero_bytes(lo) | nonzero_bytes(hi) << 8);
-        out.columns[static_cast<size_t>(c)] = m;
+        if ((low | high) == 0)
+            continue;
         out.any = true;
-        for (uint32_t bits = m; bits != 0; bits &= bits - 1)
-            out.pages[static_cast<size_t>(std::countr_zero(bits))][static_cast<size_t>(c >> 6)] |= 1ull << (c & 63);
+        const int first = kColumns - 8 - 8 * block;
+        const size_t word = static_cast<size_t>(first >> 6);
+        const int shift = first & 63;
+        for (int half = 0; half < 2; half++) {
+            uint64_t t = transpose8(half ? high : low);
+            for (int page = half * 8; t != 0; page++, t >>= 8)
+                out.pages[static_cast<size_t>(page)][word] |= (t & 0xFF) << shift;
+        }
     }
 }
 
@@ -265,9 +296,10 @@ public:
     // joined where rewriting the unchanged bytes between them is cheaper than
     // a break. Gaps short enough to join whatever commands a break needs are
     // filled first, all at once.
-    void page_strokes(int p, std::array<uint64_t, 2> mask)
+    void page_strokes(int p, std::array<uint64_t, 2> mask, int runs = kColumns)
     {
-        mask = close_gaps(mask, short_gap_);
+        if (runs > 3)
+            mask = close_gaps(mask, short_gap_);
         bool mine = false; // the open stroke is in this page
         for (int half = 0; half < 2; half++) {
             uint64_t m = mask[static_cast<size_t>(half)];
@@ -447,7 +479,7 @@ void plan_pages(const Prices &p, At at, const Changes &ch, Plan &plan)
     Planner planner(p, at, plan);
     for (int page = 0; page < kPages; page++)
         if (any_of(ch.pages[static_cast<size_t>(page)]))
-            planner.page_strokes(page, ch.pages[static_cast<size_t>(page)]);
+            planner.page_strokes(page, ch.pages[static_cast<size_t>(page)], ch.page_runs[static_cast<size_t>(page)]);
     planner.done();
 }
 
@@ -547,20 +579,14 @@ uint8_t send(Shadow &s, Transport &t, const Plan &plan, const uint8_t *image)
     return 0;
 }
 
-// Set bits of a byte, looked up: the bus's targets need not count them in one instruction.
-constexpr auto kOnes = [] {
-    std::array<uint8_t, 256> t{};
-    for (int b = 0; b < 256; b++)
-        t[static_cast<size_t>(b)] = static_cast<uint8_t>(std::popcount(static_cast<unsigned>(b)));
-    return t;
-}();
-
+// Set bits, counted in the word: not every target counts them in one
+// instruction, and a call to the runtime's count costs more than this.
 int ones(uint64_t v)
 {
-    int n = 0;
-    for (; v != 0; v >>= 8)
-        n += kOnes[v & 0xFF];
-    return n;
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((v * 0x0101010101010101ull) >> 56);
 }
 
 // Runs of set bits in a page's mask, or in a column's: their first bits.
@@ -595,14 +621,21 @@ uint8_t update(Shadow &shadow, Transport &bus, const uint8_t *image, bool whole)
     // column, as the runs of changes go, and the burst where a plan comes
     // near its cost.
     int along = 0, down = 0, pages = 0, columns = 0;
-    for (const auto &m : ch.pages) {
-        const int n = runs(m);
+    for (int page = 0; page < kPages; page++) {
+        const int n = runs(ch.pages[static_cast<size_t>(page)]);
+        ch.page_runs[static_cast<size_t>(page)] = static_cast<uint8_t>(n);
         along += n;
         pages += n != 0;
     }
-    for (uint32_t m : ch.columns) {
-        down += ones(m & ~(m << 1));
-        columns += m != 0;
+    // Four columns to a word.
+    for (int c = 0; c < kColumns; c += 4) {
+        uint64_t starts = 0;
+        for (int k = 0; k < 4; k++) {
+            const uint32_t m = ch.columns[static_cast<size_t>(c + k)];
+            starts |= static_cast<uint64_t>(m & ~(m << 1) & 0xFFFF) << (16 * k);
+            columns += m != 0;
+        }
+        down += ones(starts);
     }
     const bool few = along <= kOrderedStrokes || down <= kOrderedStrokes;
     const Plan *best = nullptr;
