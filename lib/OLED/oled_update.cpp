@@ -627,15 +627,18 @@ uint8_t update(Shadow &shadow, Transport &bus, const uint8_t *image, bool whole)
         along += n;
         pages += n != 0;
     }
-    // Four columns to a word.
+    // Four columns to a word, each in its lane of 16 bits.
     for (int c = 0; c < kColumns; c += 4) {
-        uint64_t starts = 0;
-        for (int k = 0; k < 4; k++) {
-            const uint32_t m = ch.columns[static_cast<size_t>(c + k)];
-            starts |= static_cast<uint64_t>(m & ~(m << 1) & 0xFFFF) << (16 * k);
-            columns += m != 0;
-        }
-        down += ones(starts);
+        uint64_t v;
+        std::memcpy(&v, &ch.columns[static_cast<size_t>(c)], sizeof v);
+        if (v == 0)
+            continue;
+        down += ones(v & ~((v << 1) & 0xFFFEFFFEFFFEFFFEull));
+        uint64_t any = (v | v >> 8) & 0x00FF00FF00FF00FFull;
+        any |= any >> 4;
+        any |= any >> 2;
+        any |= any >> 1;
+        columns += ones(any & 0x0001000100010001ull);
     }
     const bool few = along <= kOrderedStrokes || down <= kOrderedStrokes;
     const Plan *best = nullptr;
