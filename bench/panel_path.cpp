@@ -40,8 +40,7 @@ void animation_frame(int n, Image &image)
 {
     Image upright;
     draw_animation_frame(n, upright.data());
-    for (size_t i = 0; i < upright.size(); i++)
-        image[image.size() - 1 - i] = oled::reverse(upright[i]);
+    oled::turn_half(upright.data(), image.data(), upright.size());
 }
 
 // The kinds of animation, frame n of each in the image's own layout.

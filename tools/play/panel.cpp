@@ -37,8 +37,7 @@ uint8_t quiet_module_init(Bus bus)
 // the last byte first, each byte's bits reversed.
 void to_image(const video::Frame &frame, video::Frame &image)
 {
-    for (size_t i = 0; i < frame.size(); i++)
-        image[image.size() - 1 - i] = oled::reverse(frame[i]);
+    oled::turn_half(frame.data(), image.data(), frame.size());
 }
 
 } // namespace
