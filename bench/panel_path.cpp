@@ -24,10 +24,12 @@
 #include "DEV_Config.h"
 #include "OLED_Ostrel.h"
 #include "animation.h"
+#include "bus_optimum.h"
 #include "board.h"
 #include "sim_start.h"
 #include "oled_bits.h"
 #include "bsc_clock.h"
+#include "oled_update.h"
 
 namespace {
 
@@ -40,8 +42,7 @@ void animation_frame(int n, Image &image)
 {
     Image upright;
     draw_animation_frame(n, upright.data());
-    for (size_t i = 0; i < upright.size(); i++)
-        image[image.size() - 1 - i] = oled::reverse(upright[i]);
+    oled::turn_half(upright.data(), image.data(), upright.size());
 }
 
 // The kinds of animation, frame n of each in the image's own layout.
@@ -262,17 +263,59 @@ void spi_table(const std::vector<Image> &frames)
                 spi0::rate_of(bsc::kPi2CoreHz, bsc::divider_for(bsc::kPi2CoreHz, 8000000)));
 }
 
+// The delta against the exact optimum of the bus model, on the frames of an
+// animation small enough to work it out for (a few changed bytes).
+constexpr size_t kMostForOptimum = 6;
+constexpr size_t kFramesForOptimum = 120; // the search takes a while: the first ones
+
+struct AgainstOptimum {
+    int frames = 0;
+    double delta = 0, optimum = 0, worst = 0;
+};
+
+AgainstOptimum against_optimum(const std::vector<Image> &frames, bool spi)
+{
+    start(spi);
+    if (spi && DEV_SPI_Set_Speed(4000000) != 0)
+        std::exit(1);
+    OLED_Ostrel_Display_Burst(frames[0].data());
+    const sim::Board &b = sim::Board::instance();
+    auto bits = [&] { return spi ? 8 * (b.spi().stats().bytes + b.spi().stats().writes) : b.stats().wire_bits; };
+    AgainstOptimum out;
+    for (size_t n = 1; n < std::min(frames.size(), kFramesForOptimum + 1); n++) {
+        const std::vector<bus_optimum::Cell> cells = bus_optimum::changed_cells(frames[n - 1].data(), frames[n].data());
+        const bool small = !cells.empty() && cells.size() <= kMostForOptimum;
+        const uint32_t best =
+            small ? bus_optimum::Optimum(spi, cells).from(bus_optimum::pointer_of(oled::part_shadow())) : 0;
+        const uint64_t before = bits();
+        OLED_Ostrel_Display_Delta(frames[n].data());
+        if (!small)
+            continue;
+        const double got = static_cast<double>(bits() - before);
+        out.frames++;
+        out.delta += got;
+        out.optimum += best;
+        out.worst = std::max(out.worst, got / best);
+    }
+    return out;
+}
+
 // Per kind, the burst and the delta over both buses: bit times over I2C,
 // bytes over SPI (8 clocks each).
 void kinds_table(int count, bool markdown)
 {
     if (markdown) {
-        std::printf("| animation | path | I2C mean | I2C p95 | I2C max | SPI bytes mean | SPI p95 | SPI max |\n");
-        std::printf("|---|---|---:|---:|---:|---:|---:|---:|\n");
+        std::printf("| animation | path | I2C mean | I2C p95 | I2C max | SPI bytes mean | SPI p95 | SPI max |"
+                    " frames with an optimum | I2C optimum | ratio (worst) | SPI optimum | ratio (worst) |\n");
+        std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     } else {
-        std::printf("\nKinds of animation, %d frames each: bit times over I2C, bytes over SPI, per frame\n\n", count);
-        std::printf("%-24s %-6s %8s %8s %8s %8s %8s %8s %8s\n", "animation", "path", "mean", "p95", "max", "bytes",
-                    "p95", "max", "delta %");
+        std::printf("\nKinds of animation, %d frames each: bit times over I2C, bytes over SPI, per frame; the delta\n"
+                    "against the exact optimum of the bus model (I2C bit times; SPI 8 a byte and 8 a change of D/C)\n"
+                    "on those of the first %zu frames with at most %zu changed bytes, where it can be worked out\n\n",
+                    count, kFramesForOptimum, kMostForOptimum);
+        std::printf("%-24s %-6s %8s %8s %8s %8s %8s %8s %8s %6s %8s %15s %8s %15s\n", "animation", "path", "mean", "p95",
+                    "max", "bytes", "p95", "max", "delta %", "opt#", "I2C opt", "ratio (worst)", "SPI opt",
+                    "ratio (worst)");
     }
     for (const AnimationKind &k : kKinds) {
         const std::vector<Image> frames = frames_of(&k, count);
@@ -280,19 +323,35 @@ void kinds_table(int count, bool markdown)
         for (const Path *p : {&kPaths[1], &kPaths[2]}) {
             const Summary i2c = summary(per_frame(*p, frames), &Sample::i2c_bits);
             const Summary spi = summary(per_frame(*p, frames, 4000000), &Sample::spi_bytes);
-            const char *path = p == &kPaths[1] ? "burst" : "delta";
-            if (p == &kPaths[1])
+            const bool delta = p == &kPaths[2];
+            const char *path = delta ? "delta" : "burst";
+            if (!delta)
                 burst_mean = i2c.mean;
+            char opt[160] = "";
+            if (delta) {
+                const AgainstOptimum a = against_optimum(frames, false), b = against_optimum(frames, true);
+                if (a.frames == 0)
+                    std::snprintf(opt, sizeof opt, markdown ? " 0 | - | - | - | - |" : " %6d %8s %15s %8s %15s", 0,
+                                  "-", "-", "-", "-");
+                else
+                    std::snprintf(opt, sizeof opt,
+                                  markdown ? " %d | %.1f | %.4f (%.3f) | %.1f | %.4f (%.3f) |"
+                                           : " %6d %8.1f %8.4f (%.3f) %8.1f %8.4f (%.3f)",
+                                  a.frames, a.optimum / a.frames, a.delta / a.optimum, a.worst, b.optimum / b.frames,
+                                  b.delta / b.optimum, b.worst);
+            } else {
+                std::snprintf(opt, sizeof opt, markdown ? " | | | | |" : "");
+            }
             if (markdown)
-                std::printf("| %s | %s | %.0f | %llu | %llu | %.0f | %llu | %llu |\n", k.name, path, i2c.mean,
+                std::printf("| %s | %s | %.0f | %llu | %llu | %.0f | %llu | %llu |%s\n", k.name, path, i2c.mean,
                             static_cast<unsigned long long>(i2c.p95), static_cast<unsigned long long>(i2c.max),
                             spi.mean, static_cast<unsigned long long>(spi.p95),
-                            static_cast<unsigned long long>(spi.max));
+                            static_cast<unsigned long long>(spi.max), opt);
             else
-                std::printf("%-24s %-6s %8.0f %8llu %8llu %8.0f %8llu %8llu %8.1f\n", k.name, path, i2c.mean,
+                std::printf("%-24s %-6s %8.0f %8llu %8llu %8.0f %8llu %8llu %8.1f%s\n", k.name, path, i2c.mean,
                             static_cast<unsigned long long>(i2c.p95), static_cast<unsigned long long>(i2c.max),
                             spi.mean, static_cast<unsigned long long>(spi.p95),
-                            static_cast<unsigned long long>(spi.max), 100.0 * i2c.mean / burst_mean);
+                            static_cast<unsigned long long>(spi.max), 100.0 * i2c.mean / burst_mean, opt);
         }
     }
 }

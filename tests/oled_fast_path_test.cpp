@@ -8,6 +8,7 @@
 #include <random>
 
 #include "DEV_Config.h"
+#include "oled_bits.h"
 #include "image_glass.h"
 #include "ram_image.h"
 #include "sim_fixture.h"
@@ -359,4 +360,19 @@ TEST_F(FastPathTest, ControlsAreOneWriteOfTheirCommand)
     sent();
     ASSERT_EQ(OLED_Ostrel_Display_Delta(image.data()), 0);
     EXPECT_TRUE(sent().empty());
+}
+
+// The player's half turn of a frame, eight bytes at a time, against the same
+// worked out byte by byte, for a frame and for lengths with a tail.
+TEST(TurnHalf, IsEveryByteBitReversedBackToFront)
+{
+    std::mt19937 rng(9);
+    for (size_t n : {size_t{2048}, size_t{13}, size_t{7}, size_t{0}}) {
+        std::vector<uint8_t> from(n), to(n, 0xEE);
+        for (uint8_t &b : from)
+            b = static_cast<uint8_t>(rng());
+        oled::turn_half(from.data(), to.data(), n);
+        for (size_t i = 0; i < n; i++)
+            ASSERT_EQ(to[n - 1 - i], reversed(from[i])) << "byte " << i << " of " << n;
+    }
 }
