@@ -84,11 +84,11 @@ TEST_F(DeltaOptimumTest, SmallDeltasCostWithinAFewPercentOfTheOptimum)
             std::string where;
             for (const Cell &c : cells)
                 where += " (" + std::to_string(c.page) + "," + std::to_string(c.column) + ")";
-            EXPECT_LE(ratio, 1.10) << (spi ? "SPI" : "I2C") << " case " << n << ":" << where << " from mode " << at.mode
+            EXPECT_LE(ratio, 1.08) << (spi ? "SPI" : "I2C") << " case " << n << ":" << where << " from mode " << at.mode
                                    << " page " << at.page << " column halves " << at.high << "/" << at.low << ": " << got << " against "
                                    << best;
         }
         std::printf("%s: mean ratio %.4f, worst %.4f\n", spi ? "SPI" : "I2C", sum_ratio / kCases, worst);
-        EXPECT_LE(sum_ratio / kCases, 1.02) << (spi ? "SPI" : "I2C");
+        EXPECT_LE(sum_ratio / kCases, 1.01) << (spi ? "SPI" : "I2C");
     }
 }
