@@ -406,7 +406,7 @@ private:
     void reorder()
     {
         const int n = plan_.count;
-        int first = 0;
+        int first = -1; // the nearest
         if (n <= kTriedFirsts) {
             int fewest = INT32_MAX;
             for (int f = 0; f < n; f++) {
@@ -424,15 +424,17 @@ private:
         nearest_first(plan_.strokes.data(), n, first, true);
     }
 
-    // Orders strokes nearest first from the start, stroke first first;
-    // settles them into the plan (settle) or only counts their commands.
+    // Orders strokes nearest first from the start, stroke first first
+    // unless it is -1; settles them into the plan (settle) or only counts
+    // their commands.
     int nearest_first(Stroke *strokes, int n, int first, bool settle_them)
     {
         At at = start_;
         int total = 0;
         for (int i = 0; i < n; i++) {
-            int pick = i == 0 ? first : i, fewest = 5;
-            for (int k = i; i > 0 && k < n && fewest > 0; k++) {
+            const bool given = i == 0 && first >= 0;
+            int pick = given ? first : i, fewest = 5;
+            for (int k = i; !given && k < n && fewest > 0; k++) {
                 Stroke s = strokes[k];
                 if (s.length == 1 && at.mode != Mode::unknown)
                     s.vertical = at.mode == Mode::vertical;
