@@ -24,6 +24,7 @@
 #include "DEV_Config.h"
 #include "OLED_Ostrel.h"
 #include "animation.h"
+#include "animation_kinds.h"
 #include "bus_optimum.h"
 #include "board.h"
 #include "sim_start.h"
@@ -45,93 +46,9 @@ void animation_frame(int n, Image &image)
     oled::turn_half(upright.data(), image.data(), upright.size());
 }
 
-// The kinds of animation, frame n of each in the image's own layout.
-void set_pixel(Image &image, int x, int y, bool on)
-{
-    uint8_t &b = image[static_cast<size_t>(y * 16 + x / 8)];
-    const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-    b = static_cast<uint8_t>(on ? b | bit : b & ~bit);
-}
-
-void fill(Image &image, int x0, int y0, int w, int h)
-{
-    for (int y = std::max(0, y0); y < std::min(128, y0 + h); y++)
-        for (int x = std::max(0, x0); x < std::min(128, x0 + w); x++)
-            set_pixel(image, x, y, true);
-}
-
-// Something like text: a stripe of glyph-sized blobs that differ by their
-// character codes.
-void text(Image &image, int x0, int y0, uint32_t seed)
-{
-    for (int ch = 0; ch < 16; ch++) {
-        uint32_t v = seed * 2654435761u + static_cast<uint32_t>(ch) * 40503u;
-        for (int row = 0; row < 8; row++)
-            for (int col = 0; col < 5; col++, v = v * 1103515245u + 12345u)
-                if ((v >> 16) & 1)
-                    set_pixel(image, (x0 + ch * 6 + col) & 127, y0 + row, true);
-    }
-}
-
-using Kind = void (*)(int n, Image &image);
-
-struct AnimationKind {
-    const char *name;
-    Kind frame;
-};
-
-const AnimationKind kKinds[] = {
-    {"sparse random flips",
-     [](int n, Image &image) {
-         // Four pixels flipped a frame, on a still picture.
-         static Image held{};
-         if (n == 1)
-             held.fill(0);
-         uint32_t v = static_cast<uint32_t>(n) * 2654435761u;
-         for (int k = 0; k < 4; k++, v = v * 1103515245u + 12345u)
-             held[(v >> 8) % 2048] ^= static_cast<uint8_t>(1u << ((v >> 4) % 8));
-         image = held;
-     }},
-    {"moving block",
-     [](int n, Image &image) {
-         image.fill(0);
-         fill(image, (n * 3) % 112, 20 + (n * 2) % 80, 16, 24);
-     }},
-    {"text changing in place",
-     [](int n, Image &image) {
-         image.fill(0);
-         text(image, 8, 30, static_cast<uint32_t>(n / 3));
-         text(image, 8, 60, 7);
-     }},
-    {"row-wise bar",
-     [](int n, Image &image) {
-         image.fill(0);
-         const int t = n % 200, y = t < 100 ? t + 10 : 210 - t;
-         fill(image, 0, y, 128, 4);
-     }},
-    {"marquee",
-     [](int n, Image &image) {
-         image.fill(0);
-         text(image, 128 - (n * 2) % 128, 56, 3);
-     }},
-    {"full invert",
-     [](int n, Image &image) {
-         image.fill(0);
-         text(image, 8, 40, 5);
-         fill(image, 20, 70, 60, 30);
-         if (n % 2)
-             for (uint8_t &b : image)
-                 b = static_cast<uint8_t>(~b);
-     }},
-};
-
-const AnimationKind *kind_named(const char *name)
-{
-    for (const AnimationKind &k : kKinds)
-        if (std::strcmp(k.name, name) == 0)
-            return &k;
-    return nullptr;
-}
+using animation_kinds::AnimationKind;
+using animation_kinds::kind_named;
+using animation_kinds::kKinds;
 
 std::vector<Image> frames_of(const AnimationKind *kind, int count)
 {

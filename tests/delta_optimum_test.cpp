@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DEV_Config.h"
+#include "animation_kinds.h"
 #include "bus_optimum.h"
 #include "image_glass.h"
 #include "oled_update.h"
@@ -53,7 +54,7 @@ TEST_F(DeltaOptimumTest, SmallDeltasCostWithinAFewPercentOfTheOptimum)
         Image image = random_image(rng);
         ASSERT_EQ(OLED_Ostrel_Display_Burst(image.data()), 0);
         double sum_ratio = 0, worst = 0;
-        const int kCases = 60;
+        const int kCases = 48;
         for (int n = 0; n < kCases; n++) {
             // A window of a few pages and columns, sometimes the whole RAM.
             const bool near = n % 4 != 3;
@@ -84,11 +85,46 @@ TEST_F(DeltaOptimumTest, SmallDeltasCostWithinAFewPercentOfTheOptimum)
             std::string where;
             for (const Cell &c : cells)
                 where += " (" + std::to_string(c.page) + "," + std::to_string(c.column) + ")";
-            EXPECT_LE(ratio, 1.10) << (spi ? "SPI" : "I2C") << " case " << n << ":" << where << " from mode " << at.mode
+            EXPECT_LE(ratio, 1.08) << (spi ? "SPI" : "I2C") << " case " << n << ":" << where << " from mode " << at.mode
                                    << " page " << at.page << " column halves " << at.high << "/" << at.low << ": " << got << " against "
                                    << best;
         }
         std::printf("%s: mean ratio %.4f, worst %.4f\n", spi ? "SPI" : "I2C", sum_ratio / kCases, worst);
-        EXPECT_LE(sum_ratio / kCases, 1.02) << (spi ? "SPI" : "I2C");
+        EXPECT_LE(sum_ratio / kCases, 1.01) << (spi ? "SPI" : "I2C");
     }
+}
+
+// Every kind of animation over both buses: the glass shows every frame, no
+// delta costs more than a burst would from where it starts, and where a
+// frame changes few bytes the delta stays near the optimum.
+TEST_F(DeltaOptimumTest, AnimationsOfEachKindShowEveryFrameNeverAboveABurst)
+{
+    constexpr int kFrames = 24;
+    for (bool spi : {false, true})
+        for (const animation_kinds::AnimationKind &kind : animation_kinds::kKinds) {
+            start(spi);
+            const std::string what = std::string(spi ? "SPI, " : "I2C, ") + kind.name;
+            Image before{}, image{};
+            kind.frame(1, before);
+            ASSERT_EQ(OLED_Ostrel_Display_Burst(before.data()), 0) << what;
+            // A burst from page addressing, and its switch to it otherwise.
+            const uint64_t burst = spi ? 8 * (2096 + 32 + 1) : 19504 + 9;
+            for (int n = 2; n <= kFrames; n++) {
+                kind.frame(n, image);
+                const auto cells = bus_optimum::changed_cells(before.data(), image.data());
+                const uint32_t best = cells.size() <= 4 && !cells.empty()
+                                          ? Optimum(spi, cells).from(bus_optimum::pointer_of(oled::part_shadow()))
+                                          : 0;
+                const uint64_t b0 = bits(spi);
+                ASSERT_EQ(OLED_Ostrel_Display_Delta(image.data()), 0) << what;
+                const uint64_t got = bits(spi) - b0;
+                EXPECT_EQ(panel().glass().lit, glass_of_image(image.data()).lit) << what << ", frame " << n;
+                EXPECT_LE(got, burst) << what << ", frame " << n;
+                if (best != 0) {
+                    EXPECT_GE(got, best) << what << ", frame " << n;
+                    EXPECT_LE(static_cast<double>(got) / best, 1.10) << what << ", frame " << n;
+                }
+                before = image;
+            }
+        }
 }

@@ -195,9 +195,12 @@ TEST_F(FastPathTest, ExactTrafficOfSmallDeltas)
         {"adjacent pages where the column has advanced to: only the page",
          {{3, 40}, {4, 41}},
          {{0x00, 0xB3, 0x08, 0x12}, {0xC0, 0xA0, 0x80, 0xB4, 0x40, 0xA1}}},
-        {"column 127 then column 0 of the next page: the column is unknown after 127",
+        {"column 127 then column 0 of the next page: down the column, the page coming with the first byte",
          {{3, 127}, {4, 0}},
-         {{0x00, 0xB3, 0x0F, 0x17}, {0xC0, 0xA0, 0x00, 0xB4, 0x00, 0x10}, {0x40, 0xA1}}},
+         {{0x00, 0x21, 0xB3, 0x0F, 0x17}, {0xC0, 0xA0, 0x80, 0x00, 0x80, 0x10, 0x40, 0xA1}}},
+        {"column 127 then column 0 of the page after the next: the column is unknown after 127",
+         {{3, 127}, {5, 0}},
+         {{0x00, 0xB3, 0x0F, 0x17}, {0xC0, 0xA0, 0x00, 0xB5, 0x00, 0x10}, {0x40, 0xA1}}},
     };
     for (const Case &c : cases) {
         Image image{};
