@@ -138,7 +138,7 @@ std::vector<sim::Glass> pictures(const std::string &dir)
 // Whether a board trace ends with the hardware released (DEV_ModuleExit).
 bool released(const std::string &trace)
 {
-    const std::string tail = "i2c-end\nclose\n";
+    const std::string tail = "i2c-end\npin-function 8 ALT0\nclose\n";
     return trace.size() >= tail.size() && trace.compare(trace.size() - tail.size(), tail.size(), tail) == 0;
 }
 
@@ -375,7 +375,8 @@ TEST_F(PlayTest, Faults)
         {{dir + "/bad"}, {}, dir + "/bad/3.bmp: ", 2},
         {{dir + "/clip.mp4"}, {{"PATH", dir + "/empty"}},
          "ostrel-play: ffmpeg is not installed; install it (sudo apt-get install ffmpeg) to play a video\n", 0},
-        {{"-"}, {{"OSTREL_SIM_FAIL", "init"}}, "ostrel-play: the board could not be started\n", 0},
+        // The board's own reason, on the panel API's word.
+        {{"-"}, {{"OSTREL_SIM_FAIL", "init"}}, "ostrel-play: sim: the board was told to fail its start-up (OSTREL_SIM_FAIL=init)\n", 0},
     };
     for (const auto &c : cases) {
         const ProcessResult r = play(c.args, c.env);
@@ -523,6 +524,8 @@ TEST_F(PlayTest, NoFrameAcknowledgedIsAFailure)
         {{"-"}, {{"OSTREL_SIM_FAIL", "no-panel"}}, {no_answer}},
         {{"--mode", "bytes", "-"}, {{"OSTREL_SIM_FAIL", "no-panel"}}, {no_answer}},
         {{"-"}, {{"OSTREL_SIM_PANEL", "spi"}}, {strapped_spi, no_answer}},
+        // It answers the start-up's two writes, then none of the frames'.
+        {{"-"}, {{"OSTREL_SIM_FAIL", "nack:3-100000000"}}, {"ostrel-play: show: " + no_answer}},
     };
     for (const auto &c : cases) {
         const ProcessResult r = play(c.args, c.env, stream);

@@ -138,7 +138,8 @@ TEST(ToolOutputTest, TheTraceGoesToStandardOutputWithThePlayer)
                                         input_from(frames_file(dir + "/one", 1)));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("init 1\n", 0), 0u) << r.out.substr(0, 200);
-    EXPECT_TRUE(r.out.ends_with("i2c-end\nclose\n")) << r.out.substr(r.out.size() - 200);
+    // The chip select goes back to the bus function it had at start.
+    EXPECT_TRUE(r.out.ends_with("i2c-end\npin-function 8 ALT0\nclose\n")) << r.out.substr(r.out.size() - 200);
     EXPECT_NE(r.out.find("\nplayed 1 frames in "), std::string::npos);
 }
 

@@ -14,13 +14,10 @@ namespace {
 
 const char *name = "";
 bool failed = false;
-bool muted = false;
 void (*failure_hook)() = nullptr;
 
 ssize_t write_out(void *, const char *buf, size_t size)
 {
-    if (muted)
-        return static_cast<ssize_t>(size);
     size_t done = 0;
     while (done < size && !failed) {
         const ssize_t n = write(STDOUT_FILENO, buf + done, size - done);
@@ -59,12 +56,6 @@ void start_output(const char *program, void (*on_failure)())
         return;
     setvbuf(out, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
     stdout = out;
-}
-
-void mute_output(bool on)
-{
-    fflush(stdout);
-    muted = on;
 }
 
 int finish(int status)

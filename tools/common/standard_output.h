@@ -14,10 +14,6 @@ namespace tool {
 // there, as at Ctrl-C).
 void start_output(const char *program, void (*on_failure)() = nullptr);
 
-// While muted, what is written to standard output is dropped (start-up lines
-// of a library that are not the tool's to say).
-void mute_output(bool muted);
-
 // Flushes standard output: status, or 1 where status is 0 and a write failed.
 int finish(int status);
 

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "DEV_Config.h"
 #include "options.h"
 #include "panel.h"
 #include "player.h"
@@ -19,12 +18,12 @@ namespace {
 // so that a read waiting for input returns and the stop is seen.
 void on_stop(int)
 {
-    DEV_Request_Stop();
+    play::request_stop();
 }
 
 bool stop_requested()
 {
-    return DEV_Stop_Requested() != 0;
+    return play::stop_requested();
 }
 
 void catch_stops()
@@ -67,6 +66,11 @@ int main(int argc, char **argv)
         fputs(play::kDetails, stdout);
         return tool::finish(0);
     }
+    ostrel_panel_config config;
+    if (const std::string error = play::read_config(o, config); !error.empty()) {
+        fprintf(stderr, "ostrel-play: %s\n", error.c_str());
+        return 2;
+    }
     catch_stops();
     // A reader that went away must not end us before the hardware is released;
     // a file size limit reached is a write that fails, not our end.
@@ -85,14 +89,14 @@ int main(int argc, char **argv)
             fputs(play::kUsage, stderr);
         return opened.usage ? 2 : 1;
     }
-    if (const std::string error = play::start_panel(o); !error.empty()) {
+    if (const std::string error = play::start_panel(o, config); !error.empty()) {
         fprintf(stderr, "ostrel-play: %s\n", error.c_str());
         return 1;
     }
     const bool status = !o.quiet && isatty(STDERR_FILENO);
     play::PanelScreen screen(o.mode);
     const play::Outcome out =
-        play::run(*opened.source, screen, opened.rate, play::bus_clock(o), status_line_on(status));
+        play::run(*opened.source, screen, opened.rate, play::bus_clock(config), status_line_on(status));
     if (status)
         fputs("\r\033[K", stderr);
     opened.source.reset(); // ends ffmpeg before the hardware goes
@@ -102,8 +106,8 @@ int main(int argc, char **argv)
         play::stop_panel();
         return 1;
     }
-    // Nothing reached the panel: the device layer has said why, and a
-    // summary of frames nobody saw would tell a success.
+    // Nothing reached the panel: the panel's error has been said (show), and
+    // a summary of frames nobody saw would tell a success.
     if (out.figures.frames > 0 && out.figures.refused == out.figures.frames) {
         play::stop_panel();
         return 1;
