@@ -189,17 +189,24 @@ std::string read_jpeg(FILE *file, Grey &out)
 
 // ---- GIF, through giflib: the first frame on its screen.
 
+// giflib has no text for some of its codes.
+std::string gif_reason(int code)
+{
+    const char *text = GifErrorString(code);
+    return std::string("not a GIF it can read: ") + (text ? text : "error " + std::to_string(code));
+}
+
 std::string read_gif(const std::string &path, Grey &out)
 {
     int error = 0;
     GifFileType *gif = DGifOpenFileName(path.c_str(), &error);
     if (gif == nullptr)
-        return std::string("not a GIF it can read: ") + GifErrorString(error);
+        return gif_reason(error);
     const auto refuse = [&](const std::string &why) {
         DGifCloseFile(gif, &error);
         return why;
     };
-    const auto gif_error = [&] { return refuse(std::string("not a GIF it can read: ") + GifErrorString(gif->Error)); };
+    const auto gif_error = [&] { return refuse(gif_reason(gif->Error)); };
     std::string why;
     if (!size_ok(static_cast<uint64_t>(gif->SWidth), static_cast<uint64_t>(gif->SHeight), why))
         return refuse(why);
