@@ -79,6 +79,9 @@ public:
     // Back doors for tests and tools.
     Gpio &gpio() { return gpio_; }
     OledModule &module() { return module_; }
+    // The second module (OSTREL_SIM_MODULE2), when there is one.
+    bool has_module2() const { return has_module2_; }
+    OledModule &module2() { return module2_; }
     const std::vector<std::string> &trace() const;
     const std::vector<std::vector<uint8_t>> &spi_log() const { return spi_log_; }
     const std::vector<I2cWrite> &i2c_log() const { return i2c_log_; } // empty unless kept
@@ -106,8 +109,11 @@ private:
     void counted_out();
     void start();
     // A call for the trace: line() spells it out, only when an output wants it.
+    // second: caused by the second module or its bus device, tagged "[2]".
     template <typename Line>
-    void log(Line &&line);
+    void log(Line &&line, bool second = false);
+    bool second_pin(int pin) const { return has_module2_ && module2_.uses_pin(pin); }
+    bool second_on_spi() const { return has_module2_ && settings_.module2->bus == Settings::Panel::Spi && module2_.selected(); }
     Moment moment(const Glass &glass) const;
     void pins_changed();
     void advance(uint64_t ns, bool interruptible);
@@ -120,7 +126,10 @@ private:
     void tell_write(const char *buf, uint32_t len, bool ack);
     void find_target();
     void sleep(uint64_t ns);
-    void settle();
+    bool settle_written();
+    void settle(const OledModule &module, std::vector<std::unique_ptr<Output>> &outputs, bool wanted);
+    template <typename Event>
+    void tell_modules(Event &&event);
     bool interrupt_at_picture();
     void set_divider(uint16_t divider);
     void spi_send(const char *buf, uint32_t len);
@@ -134,7 +143,12 @@ private:
     I2cBus bus_;
     OledModule module_;
     SpiMaster spi_{gpio_};
-    OledSpi module_spi_{gpio_, module_.chip()};
+    OledSpi module_spi_{module_};
+    bool has_module2_ = false;
+    OledModule module2_;
+    OledSpi module2_spi_{module2_};
+    std::vector<std::unique_ptr<Output>> outputs2_; // the second module's pictures
+    std::vector<uint8_t> unknown_bytes2_;
     bool i2c_on_ = false;
     uint8_t address_ = 0;
     std::vector<std::vector<uint8_t>> spi_log_;
@@ -147,6 +161,7 @@ private:
     uint64_t sigint_due_ns_ = UINT64_MAX;   // the clock's moment one is due at, until raised
     uint64_t nack_first_ = UINT64_MAX, nack_last_ = 0; // the writes chosen to fail, if any
     I2cDevice *target_ = nullptr;           // what answers at address_, as the pins stand
+    OledModule *target_module_ = nullptr;   // the same when it is a module
     uint64_t wire_bits_ = 0, wire_ns_ = 0;  // the time of the last write's bits at i2c_hz_
     // I2C writes may take the short way: the board started, nobody traces,
     // the bus is on and timed in virtual time, the panel answers, no write is
@@ -197,7 +212,7 @@ uint8_t Board::send_i2c(const char *buf, uint32_t len)
         // before its bytes land.
         stats_.payload_bytes += len;
         now_ns_ += wire_ns_;
-        return module_.write(bytes) ? 0 : 1;
+        return target_module_->write(bytes) ? 0 : 1;
     } else {
         // A write chosen to fail is not acknowledged at its address byte:
         // none of it reaches a device.

@@ -34,4 +34,34 @@ std::vector<std::unique_ptr<Output>> outputs_for(const Settings &s)
     return out;
 }
 
+std::string with_suffix(const std::string &path, const std::string &suffix, bool directory)
+{
+    std::string p = path;
+    if (directory) {
+        while (p.size() > 1 && p.back() == '/')
+            p.pop_back();
+        return p + suffix;
+    }
+    const size_t slash = p.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = p.rfind('.');
+    if (dot == std::string::npos || dot < start) // no extension in its last component
+        return p + suffix;
+    return p.substr(0, dot) + suffix + p.substr(dot);
+}
+
+std::vector<std::unique_ptr<Output>> outputs_for_second(const Settings &s)
+{
+    Settings second;
+    second.view = Settings::View::None;
+    second.scale = s.scale;
+    if (!s.snapshot.empty())
+        second.snapshot = with_suffix(s.snapshot, "-2", false);
+    if (!s.frames.empty())
+        second.frames = with_suffix(s.frames, "-2", true);
+    if (!s.record.empty())
+        second.record = with_suffix(s.record, "-2", false);
+    return outputs_for(second);
+}
+
 } // namespace sim

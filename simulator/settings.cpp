@@ -46,6 +46,57 @@ bool parse_range(std::string_view text, uint64_t &first, uint64_t &last)
     return parse_number<uint64_t>(text.substr(dash + 1), last, first, UINT64_MAX);
 }
 
+// KEY=VALUE[,KEY=VALUE...]: address, com, mirror; for the second module also
+// bus, rst, dc, cs. Empty when taken, else what was expected.
+std::string parse_module(std::string_view text, Settings::Module &m, bool second)
+{
+    const std::string expected = std::string("KEY=VALUE[,KEY=VALUE...] with address=0x3C|0x3D, com=0..127, mirror=x|y|xy") +
+                                 (second ? ", bus=i2c|spi, rst=N, dc=N, cs=N (GPIO 0..53)" : "");
+    if (text.empty())
+        return expected;
+    while (true) {
+        const size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        const size_t eq = item.find('=');
+        if (eq == std::string_view::npos)
+            return expected;
+        const std::string_view key = item.substr(0, eq), value = item.substr(eq + 1);
+        int n = 0;
+        if (key == "address") {
+            if (value == "0x3C" || value == "0x3c")
+                m.address = 0x3C;
+            else if (value == "0x3D" || value == "0x3d")
+                m.address = 0x3D;
+            else
+                return expected;
+        } else if (key == "com") {
+            if (!parse_number<int>(value, m.com, 0, 127))
+                return expected;
+        } else if (key == "mirror") {
+            if (value != "x" && value != "y" && value != "xy" && value != "yx")
+                return expected;
+            m.mirror_x = value.find('x') != std::string_view::npos;
+            m.mirror_y = value.find('y') != std::string_view::npos;
+        } else if (second && key == "bus") {
+            if (value == "i2c")
+                m.bus = Settings::Panel::I2c;
+            else if (value == "spi")
+                m.bus = Settings::Panel::Spi;
+            else
+                return expected;
+        } else if (second && (key == "rst" || key == "dc" || key == "cs")) {
+            if (!parse_number<int>(value, n, 0, 53))
+                return expected;
+            (key == "rst" ? m.rst : key == "dc" ? m.dc : m.cs) = n;
+        } else {
+            return expected;
+        }
+        if (comma == std::string_view::npos)
+            return "";
+        text.remove_prefix(comma + 1);
+    }
+}
+
 } // namespace
 
 std::optional<std::string> read_settings(Settings &s, const Lookup &lookup, bool stderr_is_tty)
@@ -117,6 +168,23 @@ std::optional<std::string> read_settings(Settings &s, const Lookup &lookup, bool
             s.panel = Settings::Panel::Spi;
         else
             return bad("OSTREL_SIM_PANEL", t, "i2c or spi");
+    }
+    if (const char *v = lookup("OSTREL_SIM_MODULE")) {
+        if (std::string expected = parse_module(v, s.module, false); !expected.empty())
+            return bad("OSTREL_SIM_MODULE", v, expected.c_str());
+    }
+    if (const char *v = lookup("OSTREL_SIM_MODULE2")) {
+        Settings::Module second;
+        second.rst = 22;
+        second.dc = 24;
+        second.cs = 7;
+        if (std::string expected = parse_module(v, second, true); !expected.empty())
+            return bad("OSTREL_SIM_MODULE2", v, expected.c_str());
+        // Two modules on the pins of one cannot be told apart.
+        const Settings::Module &first = s.module;
+        if (second.rst == first.rst || second.dc == first.dc || second.cs == first.cs)
+            return bad("OSTREL_SIM_MODULE2", v, "pins other than the first module's (RST 27, D/C 25, CS 8)");
+        s.module2 = second;
     }
     if (const char *v = lookup("OSTREL_SIM_FAIL")) {
         std::string_view t = v;

@@ -19,6 +19,17 @@ struct Settings {
     // clock reaches N ms.
     enum class SigintAt { Never, Call, Picture, Ms };
 
+    // A module as sold (OSTREL_SIM_MODULE, _MODULE2): its address strap, the
+    // COM line its glass's top line is wired to, a mirrored glass; the second
+    // one also its bus and the GPIOs of its lines.
+    struct Module {
+        int address = -1; // 0x3C or 0x3D strapped; -1: chosen by its D/C pin
+        int com = 0;
+        bool mirror_x = false, mirror_y = false;
+        Panel bus = Panel::I2c; // the second module's (the first's is `panel`)
+        int rst = 27, dc = 25, cs = 8;
+    };
+
     Clock clock = Clock::Real;
     uint32_t i2c_hz = 100000; // until the program sets one; 0: the bus takes no time
     std::string trace;        // file for the call trace, or empty
@@ -29,6 +40,8 @@ struct Settings {
     bool stats = false;
     View view = View::None;
     Panel panel = Panel::I2c;
+    Module module;
+    std::optional<Module> module2; // rst 22, dc 24, cs 7 unless told
     Fail fail = Fail::None;
     uint64_t nack_first = 0, nack_last = 0; // Fail::Nack: I2C writes N to M since start-up, from 1
     SigintAt sigint = SigintAt::Never;
