@@ -1,4 +1,3 @@
-// boards/board_interface.h (the simulator has a board.h of its own: this name keeps them apart)
 // The board interface: the one door from the device layer (and the panel API
 // beside it) to hardware. A board is the machine the program runs on: the
 // simulated one (sim), a Raspberry Pi through the bcm2835 library (bcm2835),
@@ -114,8 +113,9 @@ public:
     // D/C or CS (but the chip select the bus's own driver asserts, linux).
     virtual Status transfer(std::span<uint8_t> bytes) = 0;
 
-    // Sets the clock to the fastest rate the master reaches that is not
-    // above hz (the bcm2835 board: 8333333 Hz for 8 MHz on a 250 MHz core).
+    // Sets the clock to about hz: the core clock over an even divider on a
+    // Pi's SPI0 (8333333 Hz for 8 MHz on a 250 MHz core, 8 MHz on a 400 MHz
+    // one), the fastest the controller reaches not above hz on linux.
     virtual Status set_clock(uint32_t hz) = 0;
 
     // The clock in force, Hz, from the master's real clock.

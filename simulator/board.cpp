@@ -11,7 +11,6 @@
 #include "bsc_clock.h"
 #include "monotonic.h"
 #include "outputs.h"
-#include "spi_clock.h"
 #include "trace_output.h"
 #include "write_failure.h"
 
@@ -61,6 +60,11 @@ Board *Board::create()
 Board::Board() : module_(gpio_), module2_(gpio_, {22, 24, 7, -1})
 {
     gpio_.on_change([this] { pins_changed(); });
+    // A change a call to fsel names is in that call's line already.
+    gpio_.on_function([this](int pin, PinFunction f) {
+        if (!in_fsel_)
+            log([&] { return "pin-function " + std::to_string(pin) + " " + function_name(f); }, second_pin(pin));
+    });
 }
 
 Board::~Board() = default;
@@ -152,9 +156,17 @@ void Board::configure(const Settings &settings, bool keep_trace)
             unknown_bytes2_.push_back(b);
     });
     gpio_.power_on();
+    // As the firmware and the kernel's drivers leave them: the I2C and SPI
+    // pins with their buses.
+    if (!settings_.bus_pins_inputs)
+        for (int pin : kBusPins)
+            gpio_.set_function(pin, PinFunction::Alt0);
+    for (size_t i = 0; i < kBusPins.size(); i++)
+        bus_pins_at_start_[i] = gpio_.function(kBusPins[i]);
     bus_.detach_all();
     spi_.detach_all();
     spi_.power_on();
+    spi_.set_core_clock(settings_.core_hz);
     if (settings_.fail != Settings::Fail::NoPanel) {
         if (settings_.panel == Settings::Panel::Spi)
             spi_.attach(&module_spi_);
@@ -283,7 +295,20 @@ void Board::fsel(uint8_t pin, uint8_t mode)
     ensure_started();
     const char *name = mode == 0 ? "in" : mode == 1 ? "out" : "alt";
     log([&] { return "fsel " + std::to_string(pin) + " " + name; }, second_pin(pin));
-    gpio_.set_function(pin, mode == 0 ? PinFunction::Input : mode == 1 ? PinFunction::Output : PinFunction::Alternate);
+    // The GPFSEL codes: 4 to 7 are ALT0 to ALT3, 3 ALT4, 2 ALT5.
+    static constexpr PinFunction functions[] = {PinFunction::Input, PinFunction::Output, PinFunction::Alt5,
+                                                PinFunction::Alt4,  PinFunction::Alt0,   PinFunction::Alt1,
+                                                PinFunction::Alt2,  PinFunction::Alt3};
+    in_fsel_ = true;
+    gpio_.set_function(pin, functions[mode & 7]);
+    in_fsel_ = false;
+}
+
+void Board::restore_bus_pins()
+{
+    ensure_started();
+    for (size_t i = 0; i < kBusPins.size(); i++)
+        gpio_.set_function(kBusPins[i], bus_pins_at_start_[i]);
 }
 
 void Board::write(uint8_t pin, uint8_t on)
@@ -399,24 +424,24 @@ void Board::i2c_set_baudrate(uint32_t hz)
     ensure_started();
     log([&] { return "i2c-baudrate " + std::to_string(hz); });
     refuse_zero(hz, "bcm2835_i2c_set_baudrate");
-    set_divider(static_cast<uint16_t>(bsc::divider_for(hz)));
+    set_divider(static_cast<uint16_t>(bsc::divider_for(settings_.core_hz, hz)));
 }
 
 void Board::i2c_set_divider(uint16_t divider)
 {
     ensure_started();
-    log([&] { return "i2c-divider " + std::to_string(divider); });
     set_divider(divider);
 }
 
 void Board::set_divider(uint16_t divider)
 {
+    log([&] { return "i2c-divider " + std::to_string(divider); });
     // Without bus time (OSTREL_SIM_I2C_HZ=0) a clock changes nothing.
     if (settings_.i2c_hz == 0)
         return;
     bus_ms_before_ = bus_ms();
     bits_at_hz_ = 0;
-    i2c_hz_ = bsc::rate_of(divider);
+    i2c_hz_ = bsc::rate_of(settings_.core_hz, divider);
     wire_bits_ = wire_ns_ = 0;
     plan_writes();
 }
@@ -425,8 +450,6 @@ void Board::i2c_end()
 {
     ensure_started();
     log([] { return "i2c-end"; });
-    gpio_.set_function(2, PinFunction::Input);
-    gpio_.set_function(3, PinFunction::Input);
     i2c_on_ = false;
     plan_writes();
 }
@@ -461,7 +484,19 @@ void Board::spi_set_speed(uint32_t hz)
     ensure_started();
     log([&] { return "spi-speed " + std::to_string(hz); });
     refuse_zero(hz, "bcm2835_spi_set_speed_hz");
-    spi_.set_divider(static_cast<uint16_t>(spi0::divider_for(hz)));
+    set_spi_divider(static_cast<uint16_t>(bsc::divider_for(settings_.core_hz, hz)));
+}
+
+void Board::spi_set_divider(uint16_t divider)
+{
+    ensure_started();
+    set_spi_divider(divider);
+}
+
+void Board::set_spi_divider(uint16_t divider)
+{
+    log([&] { return "spi-divider " + std::to_string(divider); });
+    spi_.set_divider(divider);
 }
 
 void Board::spi_chip_select(uint8_t cs)

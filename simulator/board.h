@@ -5,6 +5,7 @@
 // snapshots, views..., outputs.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -53,7 +54,11 @@ public:
     // the I2C writes, when asked.
     void configure(const Settings &settings, bool keep_trace = false);
 
-    // The bcm2835 calls of the device layer.
+    // The BSC1 pins (GPIO 2, 3) and SPI0's (GPIO 7 to 11).
+    static constexpr std::array<int, 7> kBusPins{2, 3, 7, 8, 9, 10, 11};
+
+    // The SoC's operations, as the bcm2835 library names them; the board
+    // interface (boards/sim) is served by them.
     int init();
     int close();
     void fsel(uint8_t pin, uint8_t mode);
@@ -70,6 +75,10 @@ public:
     void i2c_end();
     int spi_begin();
     void spi_set_speed(uint32_t hz);
+    void spi_set_divider(uint16_t divider);
+    // Every bus pin gets the function it had when the board was powered on.
+    void restore_bus_pins();
+    uint32_t core_hz() const { return settings_.core_hz; }
     void spi_chip_select(uint8_t cs);
     void spi_writenb(const char *buf, uint32_t len);
     uint8_t spi_transfer(uint8_t value);
@@ -90,6 +99,7 @@ public:
     double bus_ms() const;
     uint32_t i2c_hz() const { return i2c_hz_; } // in force now; 0: the bus takes no time
     const SpiMaster &spi() const { return spi_; }
+    uint8_t i2c_address() const { return address_; }
     const Settings &settings() const { return settings_; }
 
     // Called once at process exit: the last picture and the statistics.
@@ -132,6 +142,7 @@ private:
     void tell_modules(Event &&event);
     bool interrupt_at_picture();
     void set_divider(uint16_t divider);
+    void set_spi_divider(uint16_t divider);
     void spi_send(const char *buf, uint32_t len);
     void report_panel();
 
@@ -174,6 +185,8 @@ private:
     const TraceMemory *kept_trace_ = nullptr;
     std::vector<uint8_t> unknown_bytes_; // reported after the write that carried them
     bool dirty_ = false; // something happened since the program last closed the board
+    bool in_fsel_ = false;
+    std::array<PinFunction, kBusPins.size()> bus_pins_at_start_{};
 };
 
 // A frame takes thousands of I2C writes: the device layer gets them inline,

@@ -23,6 +23,12 @@ bool parse_number(std::string_view text, T &out, T lo, T hi)
     return true;
 }
 
+// The outputs built without their library (simulator/CMakeLists.txt).
+[[maybe_unused]] std::optional<std::string> built_without(const char *name, const char *library)
+{
+    return std::string(name) + ": built without " + library;
+}
+
 std::string bad(const char *name, std::string_view value, const char *expected)
 {
     return std::string(name) + "='" + std::string(value) + "': expected " + expected;
@@ -99,6 +105,21 @@ std::string parse_module(std::string_view text, Settings::Module &m, bool second
 
 } // namespace
 
+uint32_t core_clock_of(std::string_view pi)
+{
+    struct Model {
+        std::string_view name;
+        uint32_t core_hz;
+    };
+    // The firmware's defaults.
+    static constexpr Model models[] = {{"1", 250000000},    {"2", 250000000},    {"3", 400000000},
+                                       {"4", 500000000},    {"zero", 400000000}, {"zero2", 400000000}};
+    for (const Model &m : models)
+        if (m.name == pi)
+            return m.core_hz;
+    return 0;
+}
+
 std::optional<std::string> read_settings(Settings &s, const Lookup &lookup, bool stderr_is_tty)
 {
     s.view = stderr_is_tty ? Settings::View::Tty : Settings::View::None;
@@ -125,6 +146,10 @@ std::optional<std::string> read_settings(Settings &s, const Lookup &lookup, bool
         if (!ends_with(v, ".pbm") && !ends_with(v, ".png"))
             return bad("OSTREL_SIM_SNAPSHOT", v, "a file name ending in .pbm or .png");
         s.snapshot = v;
+#ifndef OSTREL_SIM_PNG
+        if (ends_with(v, ".png"))
+            return built_without("OSTREL_SIM_SNAPSHOT", "libpng");
+#endif
     }
     if (const char *v = lookup("OSTREL_SIM_SCALE")) {
         if (!parse_number<int>(v, s.scale, 1, 32))
@@ -139,6 +164,9 @@ std::optional<std::string> read_settings(Settings &s, const Lookup &lookup, bool
         if (!ends_with(v, ".gif"))
             return bad("OSTREL_SIM_RECORD", v, "a file name ending in .gif");
         s.record = v;
+#ifndef OSTREL_SIM_GIF
+        return built_without("OSTREL_SIM_RECORD", "giflib");
+#endif
     }
     if (const char *v = lookup("OSTREL_SIM_STATS")) {
         std::string_view t = v;
@@ -153,8 +181,12 @@ std::optional<std::string> read_settings(Settings &s, const Lookup &lookup, bool
         std::string_view t = v;
         if (t == "tty")
             s.view = Settings::View::Tty;
-        else if (t == "window")
+        else if (t == "window") {
+#ifndef OSTREL_SIM_SDL2
+            return built_without("OSTREL_SIM_VIEW=window", "SDL2");
+#endif
             s.view = Settings::View::Window;
+        }
         else if (t == "none")
             s.view = Settings::View::None;
         else
@@ -214,6 +246,22 @@ std::optional<std::string> read_settings(Settings &s, const Lookup &lookup, bool
         const bool ms = s.sigint == Settings::SigintAt::Ms;
         if (!parse_number<uint64_t>(t, s.sigint_at, ms ? 0 : 1, ms ? UINT64_MAX / 1000000 : UINT64_MAX))
             return bad("OSTREL_SIM_SIGINT_AT", v, "a board call number from 1, picture:N (from 1) or ms:T");
+    }
+    if (const char *v = lookup("OSTREL_SIM_PI")) {
+        const uint32_t core = core_clock_of(v);
+        if (core == 0)
+            return bad("OSTREL_SIM_PI", v, "1, 2, 3, 4, zero or zero2");
+        s.pi = v;
+        s.core_hz = core;
+    }
+    if (const char *v = lookup("OSTREL_SIM_PINS")) {
+        std::string_view t = v;
+        if (t == "inputs")
+            s.bus_pins_inputs = true;
+        else if (t == "alt0")
+            s.bus_pins_inputs = false;
+        else
+            return bad("OSTREL_SIM_PINS", t, "alt0 or inputs");
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -46,7 +47,18 @@ struct Settings {
     uint64_t nack_first = 0, nack_last = 0; // Fail::Nack: I2C writes N to M since start-up, from 1
     SigintAt sigint = SigintAt::Never;
     uint64_t sigint_at = 0; // the N of sigint
+    // The Pi modelled (OSTREL_SIM_PI): its name as the setting gives it, and
+    // the core clock its firmware runs the I2C and SPI masters from.
+    std::string pi = "2";
+    uint32_t core_hz = 250000000;
+    // The bus pins (GPIO 2, 3, 7 to 11) at start: ALT0, as the kernel's
+    // drivers leave them, or inputs (OSTREL_SIM_PINS=inputs).
+    bool bus_pins_inputs = false;
 };
+
+// The core clock of a Pi model as OSTREL_SIM_PI names it ("1", "2", "3", "4",
+// "zero", "zero2"); 0 for another name.
+uint32_t core_clock_of(std::string_view pi);
 
 using Lookup = std::function<const char *(const char *)>;
 
