@@ -10,3 +10,11 @@ add_executable(show_units_test show_units_check.cpp)
 target_link_libraries(show_units_test PRIVATE ostrel_show_units show_pictures ostrel_test_support ZLIB::ZLIB
   GTest::gtest_main ostrel_warnings)
 gtest_discover_tests(show_units_test DISCOVERY_TIMEOUT 120)
+
+# ostrel-show run as a user runs it, on the simulated board in virtual time.
+add_executable(show_e2e_test show_e2e_check.cpp)
+target_link_libraries(show_e2e_test PRIVATE show_pictures ostrel_text ostrel_test_support GTest::gtest_main
+  ostrel_warnings)
+target_compile_definitions(show_e2e_test PRIVATE SHOW_PROGRAM="$<TARGET_FILE:ostrel-show>")
+add_dependencies(show_e2e_test ostrel-show)
+gtest_discover_tests(show_e2e_test DISCOVERY_TIMEOUT 120)
