@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "care.h"
 #include "options.h"
 #include "page.h"
 #include "run_process.h"
+#include "stats_fixture.h"
 #include "sysinfo.h"
 
 namespace fs = std::filesystem;
@@ -21,29 +21,15 @@ using namespace stats;
 
 namespace {
 
-void put(const std::string &path, const std::string &text)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path) << text;
-}
-
-// A machine as /proc and /sys describe it: a Pi 4 two and a half days up.
+// The machine of the page's tests, and a file of it changed.
 std::string machine(const std::string &name)
 {
-    const std::string root = scratch_dir(name);
-    put(root + "/proc/sys/kernel/hostname", "garden-pi\n");
-    put(root + "/proc/loadavg", "0.52 0.31 0.20 1/123 4567\n");
-    put(root + "/proc/stat", "cpu  100 20 30 800 50 0 0 0 0 0\ncpu0 1 2 3 4 5 6 7 8 9 10\nintr 1\n");
-    put(root + "/proc/meminfo",
-        "MemTotal:        3884096 kB\nMemFree:          100000 kB\nMemAvailable:    2912072 kB\nBuffers: 1 kB\n");
-    put(root + "/proc/uptime", "216720.55 800000.00\n");
-    // The ACPI zone first and a CPU zone numbered past 9: the CPU's is taken.
-    put(root + "/sys/class/thermal/thermal_zone0/type", "acpitz\n");
-    put(root + "/sys/class/thermal/thermal_zone0/temp", "27800\n");
-    put(root + "/sys/class/thermal/thermal_zone10/type", "cpu-thermal\n");
-    put(root + "/sys/class/thermal/thermal_zone10/temp", "47250\n");
-    put(root + "/sys/class/thermal/cooling_device0/type", "fan\n");
-    return root;
+    return fixed_machine(name);
+}
+
+void put(const std::string &path, const std::string &text)
+{
+    put_file(path, text);
 }
 
 } // namespace
