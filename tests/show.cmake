@@ -18,3 +18,9 @@ target_link_libraries(show_e2e_test PRIVATE show_pictures ostrel_text ostrel_tes
 target_compile_definitions(show_e2e_test PRIVATE SHOW_PROGRAM="$<TARGET_FILE:ostrel-show>")
 add_dependencies(show_e2e_test ostrel-show)
 gtest_discover_tests(show_e2e_test DISCOVERY_TIMEOUT 120)
+
+# The README's pictures of the shell tools are what the script makes of them.
+add_test(NAME ShellPicturesAreWhatTheScriptMakes
+         COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-shell-pictures --check ${CMAKE_BINARY_DIR}
+                 ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_tests_properties(ShellPicturesAreWhatTheScriptMakes PROPERTIES SKIP_RETURN_CODE 77)
