@@ -15,6 +15,7 @@
 #include "ostrel/text.h"
 #include "picture_file.h"
 #include "run_process.h"
+#include "shell_glass.h"
 #include "show_pictures.h"
 
 namespace fs = std::filesystem;
@@ -25,15 +26,6 @@ using Image = std::array<uint8_t, 2048>;
 
 const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char kUnifont[] = "/usr/share/fonts/X11/misc/unifont.pcf.gz";
-
-sim::Glass glass_of(const Image &image)
-{
-    sim::Glass g;
-    for (int y = 0; y < 128; y++)
-        for (int x = 0; x < 128; x++)
-            g.lit[static_cast<size_t>(y * 128 + x)] = (image[static_cast<size_t>(y * 16 + x / 8)] >> (7 - x % 8)) & 1;
-    return g;
-}
 
 // The glass as text, for a failure message: a row of 128 characters a line.
 std::string picture(const sim::Glass &g)
@@ -115,18 +107,7 @@ protected:
     }
 
     // The settled pictures, in order.
-    std::vector<sim::Glass> pictures() const
-    {
-        std::vector<sim::Glass> all;
-        for (int n = 1;; n++) {
-            char name[32];
-            snprintf(name, sizeof name, "/frames/%06d.pbm", n);
-            sim::Glass g;
-            if (!sim::read_pbm(dir + name, g))
-                return all;
-            all.push_back(g);
-        }
-    }
+    std::vector<sim::Glass> pictures() const { return settled_pictures(dir + "/frames"); }
 
     std::string dir;
 };

@@ -25,6 +25,7 @@
 #include "page_draw.h"
 #include "picture_file.h"
 #include "run_process.h"
+#include "shell_glass.h"
 #include "stats_fixture.h"
 #include "sysinfo.h"
 
@@ -85,15 +86,6 @@ Box ink_box(const sim::Glass &g)
     return b;
 }
 
-sim::Glass glass_of(const stats::Image &image)
-{
-    sim::Glass g;
-    for (int y = 0; y < 128; y++)
-        for (int x = 0; x < 128; x++)
-            g.lit[static_cast<size_t>(y * 128 + x)] = (image[static_cast<size_t>(y * 16 + x / 8)] >> (7 - x % 8)) & 1;
-    return g;
-}
-
 // What the panel was told besides pictures, by refresh: the number of
 // waits before it, and the command bytes ("81 20", "ae").
 std::vector<std::pair<int, std::string>> controls(const std::string &trace)
@@ -144,18 +136,7 @@ protected:
         return run_process(args, e, "", own_network);
     }
 
-    std::vector<sim::Glass> pictures() const
-    {
-        std::vector<sim::Glass> all;
-        for (int n = 1;; n++) {
-            char name[32];
-            snprintf(name, sizeof name, "/frames/%06d.pbm", n);
-            sim::Glass g;
-            if (!sim::read_pbm(dir + name, g))
-                return all;
-            all.push_back(g);
-        }
-    }
+    std::vector<sim::Glass> pictures() const { return settled_pictures(dir + "/frames"); }
 
     std::string dir, root;
 };

@@ -72,14 +72,8 @@ Parsed parse_options(int argc, const char *const *argv)
             args.fail("one of --text, --image, --lines, --clear and --pattern at a time");
         o.action = a;
     };
-    while (!args.failed() && args.next()) {
+    while (args.next_own(o.panel, o.help)) {
         const std::string n = args.name();
-        if (n == "-h" || n == "--help") {
-            o.help = true;
-            return p;
-        }
-        if (tool::take_panel_option(args, o.panel))
-            continue;
         if (n == "--lines" || n == "--clear" || n == "--off" || n == "--on" || n == "--clear-on-exit") {
             if (args.has_inline_value()) {
                 args.fail(n + " takes no value");
@@ -97,8 +91,7 @@ Parsed parse_options(int argc, const char *const *argv)
         }
         if (n != "--text" && n != "--image" && n != "--pattern" && n != "--font" && n != "--size" && n != "--align" &&
             n != "--valign") {
-            args.fail(n.rfind("-", 0) == 0 ? "unknown option '" + n + "'"
-                                           : "no arguments besides options, not '" + n + "' (text goes with --text)");
+            args.fail_unknown("text goes with --text");
             break;
         }
         const auto v = args.value();
@@ -148,6 +141,8 @@ Parsed parse_options(int argc, const char *const *argv)
                 bad("top, middle or bottom");
         }
     }
+    if (o.help)
+        return p;
     if (!args.failed() && o.action == Action::none && !o.power && !o.panel.has("contrast") &&
         !o.panel.has("invert"))
         args.fail("nothing to do: give --text, --image, --lines, --clear, --pattern, --off, --on or --contrast");

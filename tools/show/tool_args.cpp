@@ -32,6 +32,27 @@ std::optional<std::string> Args::value()
     return argv_[++i_];
 }
 
+bool Args::next_own(PanelArgs &panel, bool &help)
+{
+    while (!failed() && next()) {
+        if (name_ == "-h" || name_ == "--help") {
+            help = true;
+            return false;
+        }
+        if (!take_panel_option(*this, panel))
+            return true;
+    }
+    return false;
+}
+
+void Args::fail_unknown(const std::string &hint)
+{
+    if (name_.rfind("-", 0) == 0)
+        fail("unknown option '" + name_ + "'");
+    else
+        fail("no arguments besides options, not '" + name_ + "'" + (hint.empty() ? "" : " (" + hint + ")"));
+}
+
 std::optional<uint64_t> whole_number(std::string_view text, uint64_t lo, uint64_t hi)
 {
     if (text.empty() || text.size() > 19)

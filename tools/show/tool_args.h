@@ -11,6 +11,8 @@
 
 namespace tool {
 
+struct PanelArgs;
+
 // Walks argv: "--name value" and "--name=value" alike.
 class Args {
 public:
@@ -32,6 +34,14 @@ public:
             error_ = message;
     }
     bool failed() const { return !error_.empty(); }
+
+    // Moves to the next argument the tool reads itself, taking -h, --help
+    // (help set) and the panel options on the way. False at the end, after
+    // --help and after a usage error.
+    bool next_own(PanelArgs &panel, bool &help);
+    // The argument is not one of the tool's: an unknown option, or an
+    // argument where only options go (hint added to that message).
+    void fail_unknown(const std::string &hint = "");
 
 private:
     int argc_;

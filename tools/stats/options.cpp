@@ -80,17 +80,11 @@ Parsed parse_options(int argc, const char *const *argv)
     Parsed p;
     Options &o = p.options;
     tool::Args args(argc, argv);
-    while (!args.failed() && args.next()) {
+    while (args.next_own(o.panel, o.help)) {
         const std::string n = args.name();
-        if (n == "-h" || n == "--help") {
-            o.help = true;
-            return p;
-        }
-        if (tool::take_panel_option(args, o.panel))
-            continue;
         if (n != "--interval" && n != "--shift-minutes" && n != "--dim" && n != "--blank" && n != "--root" &&
             n != "--now") {
-            args.fail(n.rfind("-", 0) == 0 ? "unknown option '" + n + "'" : "no arguments besides options, not '" + n + "'");
+            args.fail_unknown();
             break;
         }
         const auto v = args.value();

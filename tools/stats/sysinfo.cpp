@@ -1,5 +1,7 @@
 #include "sysinfo.h"
 
+#include "tool_args.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -53,15 +55,9 @@ std::optional<double> leading_number(const std::string &text)
 
 bool whole(const std::string &word, uint64_t &v)
 {
-    if (word.empty() || word.size() > 19)
-        return false;
-    v = 0;
-    for (char c : word) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return true;
+    const auto n = tool::whole_number(word, 0, UINT64_MAX);
+    v = n.value_or(0);
+    return n.has_value();
 }
 
 } // namespace
