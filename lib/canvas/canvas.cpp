@@ -123,6 +123,42 @@ inline i64 minor_offset(i64 i, i64 m, i64 n)
     return static_cast<i64>(q + (2 * rem >= static_cast<uint64_t>(n) ? 1 : 0));
 }
 
+// A transparent bitmap wholly on the canvas, as text draws its glyphs: a
+// source byte at a time, shifted across the two canvas bytes it spans, the
+// padding bits past w masked off.
+template <int Colour>
+void blit_inside(ostrel_canvas *c, i64 x, i64 y, const uint8_t *bits, int w, int h, int stride)
+{
+    const int row_bytes = (w + 7) / 8;
+    const uint8_t last_mask = static_cast<uint8_t>(w % 8 == 0 ? 0xFF : 0xFF << (8 - w % 8));
+    const int sh = static_cast<int>(x & 7);
+    for (int r = 0; r < h; r++) {
+        const uint8_t *src = bits + static_cast<i64>(r) * stride;
+        uint8_t *dst = row(c, y + r) + (x >> 3);
+        for (int j = 0; j < row_bytes; j++) {
+            const uint8_t v = static_cast<uint8_t>(j == row_bytes - 1 ? src[j] & last_mask : src[j]);
+            if (v == 0)
+                continue;
+            const uint8_t hi = static_cast<uint8_t>(v >> sh), lo = static_cast<uint8_t>(sh ? v << (8 - sh) : 0);
+            // lo holds pixels of this bitmap only, so it is never past the
+            // canvas's last column when it is not zero.
+            if (Colour == OSTREL_LIT) {
+                dst[j] |= hi;
+                if (lo)
+                    dst[j + 1] |= lo;
+            } else if (Colour == OSTREL_DARK) {
+                dst[j] &= static_cast<uint8_t>(~hi);
+                if (lo)
+                    dst[j + 1] &= static_cast<uint8_t>(~lo);
+            } else {
+                dst[j] ^= hi;
+                if (lo)
+                    dst[j + 1] ^= lo;
+            }
+        }
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -260,6 +296,16 @@ void ostrel_canvas_blit(ostrel_canvas *canvas, int x, int y, const uint8_t *bits
     if (!usable(canvas, colour) || bits == nullptr || w <= 0 || h <= 0 ||
         static_cast<i64>(stride) * 8 < static_cast<i64>(w))
         return;
+    if (transparent && x >= 0 && y >= 0 && static_cast<i64>(x) + w <= canvas->width &&
+        static_cast<i64>(y) + h <= canvas->height) {
+        if (colour == OSTREL_LIT)
+            blit_inside<OSTREL_LIT>(canvas, x, y, bits, w, h, stride);
+        else if (colour == OSTREL_DARK)
+            blit_inside<OSTREL_DARK>(canvas, x, y, bits, w, h, stride);
+        else
+            blit_inside<OSTREL_XOR>(canvas, x, y, bits, w, h, stride);
+        return;
+    }
     const i64 row_bytes = (static_cast<i64>(w) + 7) / 8;
     const i64 xa = std::max<i64>(x, 0), xb = std::min<i64>(static_cast<i64>(x) + w, canvas->width);
     const i64 ya = std::max<i64>(y, 0), yb = std::min<i64>(static_cast<i64>(y) + h, canvas->height);

@@ -25,10 +25,6 @@ public:
 
     bool open(const char *path, int pixel_size, Font &font, std::string &err)
     {
-        if (pixel_size < 1 || pixel_size > kMaxGlyphSide) {
-            err = "a pixel size of " + std::to_string(pixel_size) + ": must be 1 to 256";
-            return false;
-        }
         if (FT_Init_FreeType(&library_) != 0) {
             err = "cannot start FreeType";
             return false;
@@ -45,6 +41,10 @@ public:
             return false;
         }
         if (FT_IS_SCALABLE(face_)) {
+            if (pixel_size < 1 || pixel_size > kMaxGlyphSide) {
+                err = "a pixel size of " + std::to_string(pixel_size) + ": must be 1 to 256";
+                return false;
+            }
             if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixel_size)) != 0) {
                 err = "cannot be set to " + std::to_string(pixel_size) + " pixels";
                 return false;
