@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,7 +68,9 @@ public:
 
 struct Font {
     int ascent = 0, descent = 0;
-    std::vector<Glyph> glyphs;
+    // A deque: glyphs rendered on demand are added while a line holds
+    // pointers to those found before them.
+    std::deque<Glyph> glyphs;
     std::vector<uint8_t> bits;
     GlyphMap map;
     std::unique_ptr<Renderer> renderer;
