@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 
 #include <zlib.h>
@@ -147,6 +148,23 @@ TEST(ShowPictureTest, ReadsEveryKindAsGrey)
                                                  kept_level(g.at(x, y), k.bits)));
         EXPECT_LE(worst, k.tolerance);
     }
+}
+
+// A large photo is decoded at the smallest eighth of its size that still
+// covers the panel: 2048 x 1024 at 256 x 128.
+TEST(ShowPictureTest, ALargeJpegIsReadAtAFractionOfItsSize)
+{
+    const std::string dir = scratch_dir("large");
+    GreyPicture halves{2048, 1024, std::vector<uint8_t>(2048 * 1024)};
+    for (int y = 0; y < 1024; y++)
+        std::fill_n(&halves.pixels[static_cast<size_t>(y * 2048 + 1024)], 1024, 255);
+    write_jpeg(dir + "/big.jpg", halves, 90);
+    Grey out;
+    ASSERT_EQ(read_picture(dir + "/big.jpg", out), "");
+    ASSERT_EQ(out.width, 256);
+    ASSERT_EQ(out.height, 128);
+    EXPECT_LE(out.pixels[64 * 256 + 10], 3);
+    EXPECT_GE(out.pixels[64 * 256 + 250], 252);
 }
 
 // Transparent parts are what the dark panel shows: black.
