@@ -94,6 +94,7 @@ TEST_F(PanelTest, EachSettingReachesTheInitialisation)
         {"invert", "1", {{12, 0xA7}}},
         {"multiplex", "64", {{14, 0x3F}}},
         {"offset", "32", {{16, 0x20}}},
+        {"offset", "0", {}},
         {"clock_divide", "0xF0", {{18, 0xF0}}},
         {"dcdc", "0x8B", {{24, 0x8B}}},
     };
@@ -111,6 +112,10 @@ TEST_F(PanelTest, EachSettingReachesTheInitialisation)
         EXPECT_EQ(w[0].address, 0x3C);
         close(p);
     }
+    // Along a reversed scan the offset goes the other way.
+    reconfigure(test_settings());
+    open(config_of({{"offset", "32"}, {"flip_y", "1"}}));
+    EXPECT_EQ(commands_of(take_writes().at(0)).at(16), 96);
     // Flip and half a turn undo each other.
     reconfigure(test_settings());
     open(config_of({{"flip_x", "1"}, {"rotate", "180"}}));
@@ -148,6 +153,12 @@ TEST_F(PanelTest, AddressSelectOfTheModuleFollowsTheAddress)
     const PanelImage im = random_image(5);
     EXPECT_EQ(ostrel_panel_show(p, im.data()), 0) << ostrel_panel_error(p);
     EXPECT_TRUE(lit_equal(glass1(), expected_glass(im)));
+    close(p);
+    // A module whose address is strapped no longer follows D/C.
+    sim::Settings s = test_settings();
+    s.module.address = 0x3C;
+    reconfigure(s);
+    EXPECT_EQ(open_fails(config_of({{"address", "0x3D"}})).rfind("the panel does not answer at 0x3D", 0), 0u);
 }
 
 TEST_F(PanelTest, ImageUprightAndTurnedAsAskedOnTheGlass)
@@ -185,8 +196,10 @@ TEST_F(PanelTest, ModulesAsSoldAreWrongWithTheDefaultsAndRightWithTheirSettings)
         sim::Settings::Module module;
         std::initializer_list<std::pair<const char *, const char *>> settings;
     };
-    sim::Settings::Module com32, mirror_x, mirror_y, mirror_xy, at_3d;
+    sim::Settings::Module com32, mirror_x, mirror_y, mirror_xy, at_3d, com32_mirror_y, com32_mirror_xy;
     com32.com = 32;
+    com32_mirror_y.com = com32_mirror_xy.com = 32;
+    com32_mirror_y.mirror_y = com32_mirror_xy.mirror_y = com32_mirror_xy.mirror_x = true;
     mirror_x.mirror_x = true;
     mirror_y.mirror_y = true;
     mirror_xy.mirror_x = mirror_xy.mirror_y = true;
@@ -197,6 +210,8 @@ TEST_F(PanelTest, ModulesAsSoldAreWrongWithTheDefaultsAndRightWithTheirSettings)
         {"mirrored top to bottom", mirror_y, {{"flip_y", "1"}}},
         {"mirrored both ways", mirror_xy, {{"rotate", "180"}}},
         {"strapped for 0x3D", at_3d, {{"address", "0x3D"}}},
+        {"from COM 32, mirrored top to bottom", com32_mirror_y, {{"offset", "32"}, {"flip_y", "1"}}},
+        {"from COM 32, mirrored both ways", com32_mirror_xy, {{"offset", "32"}, {"rotate", "180"}}},
     };
     const PanelImage im = random_image(21);
     for (const Case &k : cases) {
@@ -232,8 +247,12 @@ TEST_F(PanelTest, TwoPanelsAtOnceEachWithItsPictureAndShadow)
         reconfigure(s);
         ostrel_panel *a = open(config_of({}));
         ostrel_panel *b = open(config_of({{"bus", name}, {"address", "0x3D"}, {"rst_pin", "22"}, {"dc_pin", "24"},
-                                          {"cs_pin", "7"}, {"rotate", "90"}}));
+                                          {"cs_pin", "7"}, {"rotate", "90"}, {"spi_hz", "8000000"}}));
         ASSERT_TRUE(a && b) << name;
+        if (bus == sim::Settings::Panel::Spi) {
+            EXPECT_EQ(ostrel_panel_bus_hz(b), board().spi().hz());
+            EXPECT_NEAR(board().spi().hz(), 8000000, 400000) << "spi_hz reaches the SPI master";
+        }
         const PanelImage one = random_image(1), two = random_image(2);
         ASSERT_EQ(ostrel_panel_show(a, one.data()), 0) << ostrel_panel_error(a);
         ASSERT_EQ(ostrel_panel_show(b, two.data()), 0) << ostrel_panel_error(b);
@@ -297,10 +316,19 @@ TEST_F(PanelTest, OpenFailsWithTheReasonAndLeavesTheBoardFree)
 {
     ostrel_panel_config bad = config_of({});
     bad.rotate = 45;
-    EXPECT_EQ(open_fails(bad), "bad configuration: rotate: expected 0, 90, 180 or 270");
+    EXPECT_EQ(open_fails(bad), "bad configuration: bad value '45' for rotate: expected 0, 90, 180 or 270");
     bad = config_of({});
     bad.address = 0x78;
-    EXPECT_EQ(open_fails(bad), "bad configuration: address: expected 0x3C or 0x3D");
+    EXPECT_EQ(open_fails(bad), "bad configuration: bad value '120' for address: expected 0x3C or 0x3D");
+    bad = config_of({});
+    bad.contrast = -1;
+    EXPECT_EQ(open_fails(bad), "bad configuration: bad value '-1' for contrast: expected a number from 0 to 255");
+    bad = config_of({});
+    bad.bus = 7;
+    EXPECT_EQ(open_fails(bad), "bad configuration: bad value '7' for bus: expected i2c or spi");
+    bad = config_of({});
+    memset(bad.board, 'x', sizeof bad.board);
+    EXPECT_EQ(open_fails(bad), "bad configuration: board: not a terminated name");
     const std::string unknown = open_fails(config_of({{"board", "nosuch"}}));
     EXPECT_NE(unknown.find("nosuch"), std::string::npos) << unknown;
     EXPECT_NE(unknown.find("sim"), std::string::npos) << "names the boards built in: " << unknown;

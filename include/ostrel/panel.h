@@ -45,7 +45,10 @@ typedef struct ostrel_panel_config {
     int rst_pin;           /* BCM GPIO numbers: reset 27, */
     int dc_pin;            /* D/C 25 (on I2C the address select: high for 0x3D), */
     int cs_pin;            /* chip select 8 */
-    int offset;            /* display offset (0xD3): 0 to 127; 0 */
+    int offset;            /* display offset (0xD3): 0 to 127; 0. N for a module
+                              whose glass's top line is wired to COM N; with the
+                              COM scan reversed (flip_y, rotate 180 or 270) the
+                              handle sends 128 - N, which puts the same module right */
     int start_line;        /* display start line (0xDC): 0 to 127; 0 */
     int multiplex;         /* lines driven (0xA8, value - 1): 1 to 128; 128 */
     int clock_divide;      /* clock divide / oscillator (0xD5): 0x41 */
@@ -113,6 +116,12 @@ const char *ostrel_panel_error(const ostrel_panel *panel);
 /* Bit times the handle's bus writes took since open: on I2C a write of n
  * bytes is 1 + 9 x (1 + n) + 1; on SPI 8 a byte. */
 uint64_t ostrel_panel_bit_times(const ostrel_panel *panel);
+
+/* Sets the clock of the handle's bus (I2C or SPI) to about hz; it applies to
+ * every device on that bus. 0 when set, 1 when the board cannot (the error
+ * then says what to change: on the linux board the kernel sets the I2C
+ * clock). */
+int ostrel_panel_set_bus_hz(ostrel_panel *panel, uint32_t hz);
 
 /* The clock of the handle's bus in force, in Hz, as the board runs it; 0
  * where the board cannot tell. */

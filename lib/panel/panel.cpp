@@ -27,6 +27,7 @@ struct SharedBoard {
     std::unique_ptr<board::Board> board;
     int handles = 0;
     std::mutex lock;
+    std::vector<ostrel_panel *> panels; // started on it, under lock
 };
 
 std::mutex boards_lock; // guards boards and the handle counts
@@ -78,7 +79,7 @@ uint64_t i2c_bits(size_t bytes)
 
 } // namespace
 
-struct ostrel_panel : oled::I2cWriter, oled::SpiWriter {
+struct ostrel_panel : oled::Link {
     ostrel_panel_config config{};
     SharedBoard *shared = nullptr;
     std::unique_ptr<board::I2cDevice> i2c;
@@ -92,21 +93,18 @@ struct ostrel_panel : oled::I2cWriter, oled::SpiWriter {
     bool quarter = false; // rotate 90 or 270: turned at show
     std::array<uint8_t, OSTREL_PANEL_IMAGE_BYTES> turned{};
 
-    bool write(std::span<const uint8_t> bytes) override
-    {
-        bits += i2c_bits(bytes.size());
-        const board::Status s = i2c->write(bytes);
-        if (!s) {
-            bus_error = s.why();
-            failed_writes++;
-        }
-        return s.ok();
-    }
-
+    // Every write of the handle's transport: one I2C write after the
+    // address, or one SPI transfer with D/C high for data.
     bool write(std::span<const uint8_t> bytes, bool data) override
     {
-        bits += 8 * static_cast<uint64_t>(bytes.size());
-        const board::Status s = spi->write(bytes, data);
+        board::Status s;
+        if (i2c) {
+            bits += i2c_bits(bytes.size());
+            s = i2c->write(bytes);
+        } else {
+            bits += 8 * static_cast<uint64_t>(bytes.size());
+            s = spi->write(bytes, data);
+        }
         if (!s) {
             bus_error = s.why();
             failed_writes++;
@@ -133,47 +131,12 @@ oled::InitValues init_values(const ostrel_panel_config &c)
     v.com_reversed = (c.flip_y != 0) != half;
     v.reverse = c.invert != 0;
     v.multiplex = static_cast<uint8_t>(c.multiplex - 1);
-    v.offset = static_cast<uint8_t>(c.offset);
+    // The offset is applied along the scan: with the scan reversed the same
+    // wiring is put right by the offset the other way round.
+    v.offset = static_cast<uint8_t>(v.com_reversed ? (128 - c.offset) % 128 : c.offset);
     v.clock_divide = static_cast<uint8_t>(c.clock_divide);
     v.dcdc = static_cast<uint8_t>(c.dcdc);
     return v;
-}
-
-// Every value as config_set would take it: a struct filled by hand may hold
-// anything.
-std::string check(const ostrel_panel_config &c)
-{
-    auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
-    if (c.bus != OSTREL_PANEL_BUS_I2C && c.bus != OSTREL_PANEL_BUS_SPI)
-        return "bus: expected i2c or spi";
-    if (c.bus == OSTREL_PANEL_BUS_I2C && c.address != 0x3C && c.address != 0x3D)
-        return "address: expected 0x3C or 0x3D";
-    if (!in(c.i2c_bus, 0, 255))
-        return "i2c_bus: expected 0 to 255";
-    if (c.bus == OSTREL_PANEL_BUS_SPI && (c.spi_hz < 1 || c.spi_hz > 125000000))
-        return "spi_hz: expected 1 to 125000000";
-    if (c.i2c_hz > 10000000)
-        return "i2c_hz: expected 0 to 10000000";
-    for (int pin : {c.rst_pin, c.dc_pin, c.cs_pin})
-        if (!in(pin, 0, 53))
-            return "rst_pin, dc_pin, cs_pin: expected GPIO numbers 0 to 53";
-    if (!in(c.offset, 0, 127) || !in(c.start_line, 0, 127))
-        return "offset, start_line: expected 0 to 127";
-    if (!in(c.multiplex, 1, 128))
-        return "multiplex: expected 1 to 128";
-    if (!in(c.clock_divide, 0, 255) || !in(c.dcdc, 0, 255) || !in(c.contrast, 0, 255))
-        return "clock_divide, dcdc, contrast: expected 0 to 255";
-    for (int flag : {c.flip_x, c.flip_y, c.invert, c.keep_on_exit})
-        if (!in(flag, 0, 1))
-            return "flip_x, flip_y, invert, keep_on_exit: expected 0 or 1";
-    if (c.rotate != 0 && c.rotate != 90 && c.rotate != 180 && c.rotate != 270)
-        return "rotate: expected 0, 90, 180 or 270";
-    bool named = false;
-    for (char ch : c.board)
-        named = named || ch == '\0';
-    if (!named)
-        return "board: not a terminated name";
-    return "";
 }
 
 // The pins and the bus device; "" or why not.
@@ -204,9 +167,12 @@ std::string open_devices(ostrel_panel &p)
         if (c.i2c_hz != 0)
             if (s = p.i2c->set_clock(c.i2c_hz); !s)
                 return s.why();
-        p.transport = oled::i2c_transport(static_cast<oled::I2cWriter &>(p));
+        p.transport = std::make_unique<oled::I2cTransport>(p);
         return "";
     }
+    // On SPI the device drives D/C and CS; D/C must be an output for it.
+    if (s)
+        s = b.pin_mode(dc, board::PinMode::Output);
     if (!s)
         return s.why();
     board::SpiConfig sc;
@@ -215,7 +181,23 @@ std::string open_devices(ostrel_panel &p)
     sc.hz = c.spi_hz;
     if (s = b.open_spi(sc, p.spi); !s)
         return s.why();
-    p.transport = oled::spi_transport(static_cast<oled::SpiWriter &>(p));
+    p.transport = std::make_unique<oled::SpiTransport>(p);
+    // The SPI master takes GPIO 7 to 11 (CE1, CE0, MISO, MOSI, SCLK): a panel
+    // on I2C whose chip select is CE0 or CE1 (GPIO 8 by default) would be
+    // deselected with it. Its lines are driven again.
+    for (ostrel_panel *other : p.shared->panels) {
+        if (other->config.bus != OSTREL_PANEL_BUS_I2C)
+            continue;
+        for (int pin : {other->config.cs_pin, other->config.dc_pin}) {
+            if ((pin != 7 && pin != 8) || pin == c.cs_pin || pin == c.dc_pin)
+                continue;
+            const bool high = pin == other->config.dc_pin && other->config.address == 0x3D;
+            if (s = b.pin_mode(static_cast<unsigned>(pin), board::PinMode::Output); s)
+                s = b.pin_write(static_cast<unsigned>(pin), high);
+            if (!s)
+                return s.why();
+        }
+    }
     return "";
 }
 
@@ -230,11 +212,11 @@ std::string start_panel(ostrel_panel &p)
         b.delay_ms(100);
     }
     const auto sequence = oled::init_sequence(init_values(p.config));
-    if (!p.transport->send(sequence, {}))
+    if (!p.transport->send_commands(sequence))
         return p.bus_error.empty() ? "not acknowledged" : p.bus_error;
     b.delay_ms(200);
     const uint8_t on[] = {0xAF};
-    if (!p.transport->send(on, {}))
+    if (!p.transport->send_commands(on))
         return p.bus_error.empty() ? "not acknowledged" : p.bus_error;
     return "";
 }
@@ -267,6 +249,7 @@ void release(ostrel_panel *p)
     if (p->shared) {
         {
             std::lock_guard guard(p->shared->lock);
+            std::erase(p->shared->panels, p);
             p->transport.reset();
             p->i2c.reset();
             p->spi.reset();
@@ -276,21 +259,11 @@ void release(ostrel_panel *p)
     delete p;
 }
 
-int show(ostrel_panel *p, const uint8_t *image, bool whole)
-{
-    if (p == nullptr)
-        return 1;
-    if (image == nullptr) {
-        p->error = "show: no image";
-        return 1;
-    }
-    ostrel_panel_detail::turn(image, p->quarter, p->turned.data());
-    std::lock_guard guard(p->shared->lock);
-    return p->result(oled::update(p->shadow, *p->transport, p->turned.data(), whole) != 0, "show");
-}
+// The three ways of a picture: only what changed, the whole frame, or the
+// Part's byte-at-a-time display.
+enum class Path { delta, whole, bytes };
 
-// The Part's byte-at-a-time display of the planner's image.
-int show_bytes(ostrel_panel *p, const uint8_t *image)
+int show(ostrel_panel *p, const uint8_t *image, Path path)
 {
     if (p == nullptr)
         return 1;
@@ -300,6 +273,9 @@ int show_bytes(ostrel_panel *p, const uint8_t *image)
     }
     ostrel_panel_detail::turn(image, p->quarter, p->turned.data());
     std::lock_guard guard(p->shared->lock);
+    if (path != Path::bytes)
+        return p->result(oled::update(p->shadow, *p->transport, p->turned.data(), path == Path::whole) != 0, "show");
+    // Byte writes report nothing: a refusal shows in the handle's count.
     const uint64_t failed_before = p->failed_writes;
     const uint8_t *turned = p->turned.data();
     oled::send_frame_bytes(p->shadow, *p->transport, [turned](int k) { return oled::reverse(turned[k]); });
@@ -324,7 +300,7 @@ ostrel_panel *ostrel_panel_open(const ostrel_panel_config *config, char *err, si
         set_error(err, errlen, "no configuration given");
         return nullptr;
     }
-    if (const std::string bad = check(*config); !bad.empty()) {
+    if (const std::string bad = ostrel_panel_detail::check_config(*config); !bad.empty()) {
         set_error(err, errlen, "bad configuration: " + bad);
         return nullptr;
     }
@@ -347,6 +323,8 @@ ostrel_panel *ostrel_panel_open(const ostrel_panel_config *config, char *err, si
             if (!why.empty())
                 why = not_answering(p->config) + ": " + why;
         }
+        if (why.empty())
+            p->shared->panels.push_back(p);
     }
     if (!why.empty()) {
         set_error(err, errlen, why);
@@ -358,17 +336,17 @@ ostrel_panel *ostrel_panel_open(const ostrel_panel_config *config, char *err, si
 
 int ostrel_panel_show(ostrel_panel *panel, const uint8_t *image)
 {
-    return show(panel, image, false);
+    return show(panel, image, Path::delta);
 }
 
 int ostrel_panel_show_full(ostrel_panel *panel, const uint8_t *image)
 {
-    return show(panel, image, true);
+    return show(panel, image, Path::whole);
 }
 
 int ostrel_panel_show_bytes(ostrel_panel *panel, const uint8_t *image)
 {
-    return show_bytes(panel, image);
+    return show(panel, image, Path::bytes);
 }
 
 int ostrel_panel_set_contrast(ostrel_panel *panel, uint8_t contrast)
@@ -397,6 +375,18 @@ const char *ostrel_panel_error(const ostrel_panel *panel)
 uint64_t ostrel_panel_bit_times(const ostrel_panel *panel)
 {
     return panel ? panel->bits : 0;
+}
+
+int ostrel_panel_set_bus_hz(ostrel_panel *panel, uint32_t hz)
+{
+    if (panel == nullptr)
+        return 1;
+    std::lock_guard guard(panel->shared->lock);
+    const board::Status s = panel->i2c ? panel->i2c->set_clock(hz) : panel->spi->set_clock(hz);
+    if (s)
+        return 0;
+    panel->error = "bus clock: " + s.why();
+    return 1;
 }
 
 uint32_t ostrel_panel_bus_hz(const ostrel_panel *panel)
@@ -445,7 +435,7 @@ void ostrel_panel_close(ostrel_panel *panel)
     if (!panel->config.keep_on_exit) {
         const uint8_t off[] = {0xAE};
         std::lock_guard guard(panel->shared->lock);
-        panel->transport->send(off, {}); // the display may be gone already
+        panel->transport->send_commands(off); // the display may be gone already
     }
     release(panel);
 }
