@@ -2,7 +2,9 @@
 // them, modules as sold, rotations, two panels at once, failures.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ostrel/panel.h"
@@ -386,4 +388,29 @@ TEST_F(PanelTest, CxxPanelClosesItselfAndRefusesAWrongSize)
     s.fail = sim::Settings::Fail::NoPanel;
     reconfigure(s);
     EXPECT_THROW(ostrel::Panel{none}, ostrel::Error);
+}
+
+// Two handles, each used from a thread of its own, on one board.
+TEST_F(PanelTest, HandlesOfTwoThreadsMeetOnTheBoardSafely)
+{
+    sim::Settings s = test_settings();
+    s.module2 = sim::Settings::Module{};
+    s.module2->rst = 22, s.module2->dc = 24, s.module2->cs = 7;
+    reconfigure(s);
+    ostrel_panel *a = open(config_of({}));
+    ostrel_panel *b = open(config_of({{"address", "0x3D"}, {"rst_pin", "22"}, {"dc_pin", "24"}, {"cs_pin", "7"}}));
+    ASSERT_TRUE(a && b);
+    auto play = [](ostrel_panel *p, uint32_t seed, int &failed) {
+        for (uint32_t n = 0; n < 400; n++) {
+            failed += ostrel_panel_show(p, random_image(seed + n).data());
+            ostrel_panel_delay_us(p, 1000);
+        }
+    };
+    int failed_a = 0, failed_b = 0;
+    std::thread ta(play, a, 100, std::ref(failed_a)), tb(play, b, 500, std::ref(failed_b));
+    ta.join();
+    tb.join();
+    EXPECT_EQ(failed_a + failed_b, 0);
+    EXPECT_TRUE(lit_equal(glass1(), expected_glass(random_image(499))));
+    EXPECT_TRUE(lit_equal(glass2(), expected_glass(random_image(899))));
 }
