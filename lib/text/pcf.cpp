@@ -32,7 +32,7 @@ struct Table {
 class Cursor {
 public:
     Cursor(const std::vector<uint8_t> &data, size_t pos, size_t end, bool msb)
-        : d_(data.data()), pos_(pos), end_(end), msb_(msb)
+        : d_(data.data()), pos_(std::min(pos, end)), end_(end), msb_(msb)
     {
     }
     uint32_t u(int bytes)
@@ -121,6 +121,8 @@ private:
 
     bool directory()
     {
+        if (data_.size() < 4 || std::memcmp(data_.data(), "\x01" "fcp", 4) != 0)
+            return fail("not a PCF file");
         Cursor c(data_, 4, data_.size(), false);
         const uint32_t count = c.u(4);
         if (c.failed())
