@@ -328,6 +328,8 @@ private:
                                      g.advance, &glyph_numbers_[i]);
             note_glyph(m, g.ascent, -g.descent);
             const int stride = static_cast<int>((w + 7) / 8);
+            if (stride == 0)
+                continue; // a glyph of no columns: nothing to copy
             std::vector<uint8_t> line(row);
             for (long r = 0; r < h; r++) {
                 std::memcpy(line.data(), bits + offsets[i] + r * row, row);
