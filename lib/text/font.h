@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,7 +68,9 @@ public:
 
 struct Font {
     int ascent = 0, descent = 0;
-    std::vector<Glyph> glyphs;
+    // A deque: glyphs rendered while text is laid out must leave those
+    // already found where they are.
+    std::deque<Glyph> glyphs;
     std::vector<uint8_t> bits;
     GlyphMap map;
     std::unique_ptr<Renderer> renderer;
