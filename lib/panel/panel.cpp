@@ -24,7 +24,8 @@ namespace {
 // given back) when the last of them closes. Its lock keeps handles used
 // from different threads from meeting on it.
 struct SharedBoard {
-    std::unique_ptr<board::Board> board;
+    board::Board *board = nullptr;
+    std::unique_ptr<board::Board> owned; // null for the process's board
     int handles = 0;
     std::mutex lock;
     std::vector<ostrel_panel *> panels; // started on it, under lock
@@ -33,25 +34,38 @@ struct SharedBoard {
 std::mutex boards_lock; // guards boards and the handle counts
 std::vector<std::unique_ptr<SharedBoard>> boards;
 
-// The started board of that name (empty: the run-time default), shared.
+// The board of that name, shared: the process's board (the device layer's)
+// when the name is empty or names it, else one of its own.
 SharedBoard *take_board(const std::string &name, unsigned uses, std::string &why)
 {
     std::lock_guard guard(boards_lock);
-    std::unique_ptr<board::Board> fresh = board::open_board(name, why);
-    if (!fresh)
+    std::unique_ptr<board::Board> owned;
+    board::Board *b = nullptr;
+    std::string unused;
+    board::Board *process = board::process_board(name.empty() ? why : unused);
+    if (process && (name.empty() || name == process->name())) {
+        b = process;
+    } else if (name.empty()) {
         return nullptr;
+    } else {
+        owned = board::open_board(name, why);
+        if (!owned)
+            return nullptr;
+        b = owned.get();
+    }
     for (auto &s : boards) {
-        if (std::string(s->board->name()) == fresh->name()) {
+        if (std::string(s->board->name()) == b->name()) {
             s->handles++;
             return s.get();
         }
     }
-    if (board::Status st = fresh->start(uses); !st) {
+    if (board::Status st = b->start(uses); !st) {
         why = st.why();
         return nullptr;
     }
     auto shared = std::make_unique<SharedBoard>();
-    shared->board = std::move(fresh);
+    shared->board = b;
+    shared->owned = std::move(owned);
     shared->handles = 1;
     boards.push_back(std::move(shared));
     return boards.back().get();
