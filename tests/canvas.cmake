@@ -12,3 +12,9 @@ list(APPEND _tests ${_canvas_tests})
 find_package(Freetype REQUIRED)
 find_package(ZLIB REQUIRED)
 target_link_libraries(font_test PRIVATE Freetype::Freetype ZLIB::ZLIB ostrel_gfx)
+
+# text-demo, run as a user runs it.
+if(TARGET text-demo)
+  add_test(NAME text_demo_options_and_a_run
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/text_demo_check.sh $<TARGET_FILE:text-demo> ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()

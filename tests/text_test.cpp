@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -235,4 +236,21 @@ TEST(TextBox, BadArgumentsDrawNothing)
                                                                                            OSTREL_VALIGN_BOTTOM), 1);
     EXPECT_EQ(ostrel_text_box(&s.c, INT_MIN, INT_MIN, INT_MAX, INT_MAX, "ab cd", f, OSTREL_LIT, OSTREL_ALIGN_CENTER |
                                                                                            OSTREL_VALIGN_MIDDLE), 1);
+}
+
+// Glyphs an outline font renders while a box is laid out (each new one
+// stored beside those already found) draw as they do once all are cached.
+TEST(TextBox, GlyphsRenderedWhileLayingOutDrawAsCachedOnes)
+{
+    const char *path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (access(path, R_OK) != 0)
+        GTEST_SKIP() << path << " is not installed (scripts/install-deps test)";
+    OpenedFont fresh(path, 12);
+    ASSERT_NE(fresh.font, nullptr) << fresh.err;
+    const char *text = "09:41 The quick brown fox jumps over the lazy dog, 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    Sheet first(128, 128), again(128, 128);
+    const int lines = ostrel_text_box(&first.c, 0, 0, 128, 128, text, fresh.font, OSTREL_LIT, OSTREL_ALIGN_RIGHT);
+    EXPECT_EQ(ostrel_text_box(&again.c, 0, 0, 128, 128, text, fresh.font, OSTREL_LIT, OSTREL_ALIGN_RIGHT), lines);
+    EXPECT_GE(lines, 4);
+    EXPECT_EQ(first.bytes, again.bytes);
 }

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <deque>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,8 +68,8 @@ public:
 
 struct Font {
     int ascent = 0, descent = 0;
-    // A deque: glyphs rendered on demand are added while a line holds
-    // pointers to those found before them.
+    // A deque: glyphs rendered while text is laid out must leave those
+    // already found where they are.
     std::deque<Glyph> glyphs;
     std::vector<uint8_t> bits;
     GlyphMap map;

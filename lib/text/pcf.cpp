@@ -32,7 +32,7 @@ struct Table {
 class Cursor {
 public:
     Cursor(const std::vector<uint8_t> &data, size_t pos, size_t end, bool msb)
-        : d_(data.data()), pos_(pos), end_(end), msb_(msb)
+        : d_(data.data()), pos_(std::min(pos, end)), end_(end), msb_(msb)
     {
     }
     uint32_t u(int bytes)
@@ -121,6 +121,8 @@ private:
 
     bool directory()
     {
+        if (data_.size() < 4 || std::memcmp(data_.data(), "\x01" "fcp", 4) != 0)
+            return fail("not a PCF file");
         Cursor c(data_, 4, data_.size(), false);
         const uint32_t count = c.u(4);
         if (c.failed())
@@ -326,6 +328,8 @@ private:
                                      g.advance, &glyph_numbers_[i]);
             note_glyph(m, g.ascent, -g.descent);
             const int stride = static_cast<int>((w + 7) / 8);
+            if (stride == 0)
+                continue; // a glyph of no columns: nothing to copy
             std::vector<uint8_t> line(row);
             for (long r = 0; r < h; r++) {
                 std::memcpy(line.data(), bits + offsets[i] + r * row, row);

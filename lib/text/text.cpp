@@ -255,8 +255,12 @@ int ostrel_text_box(ostrel_canvas *canvas, int x, int y, int w, int h, const cha
             tail_width += t.advance;
         Line &last = lines[drawn - 1];
         last = trimmed(items, last);
-        while (last.end > last.begin && width_of(items, last) + tail_width > w)
-            last = trimmed(items, {last.begin, last.end - 1});
+        i64 width = width_of(items, last);
+        while (last.end > last.begin && width + tail_width > w) {
+            width -= items[--last.end].advance;
+            while (last.end > last.begin && items[last.end - 1].space)
+                width -= items[--last.end].advance;
+        }
         // The ellipsis goes in place of what follows the line.
         std::vector<Item> cut(items.begin() + static_cast<std::ptrdiff_t>(last.begin),
                               items.begin() + static_cast<std::ptrdiff_t>(last.end));
