@@ -111,9 +111,11 @@ void say(char *err, size_t errlen, const char *path, const std::string &why)
         std::snprintf(err, errlen, "%s: %s", path, why.c_str());
 }
 
+// Chains never loop (ostrel_font_fallback refuses what would close one), so
+// walking one ends.
 bool in_chain(const ostrel_font *from, const ostrel_font *font)
 {
-    for (size_t n = 0; from != nullptr && n <= kMaxGlyphs; from = from->next, n++)
+    for (; from != nullptr; from = from->next)
         if (from == font)
             return true;
     return false;
