@@ -44,7 +44,7 @@ int fail(ostrel_panel *p, const char *what)
 }
 } // namespace
 
-void ostrel_panel_config_defaults(ostrel_panel_config *c) { *c = {0, 0, 0, 0}; }
+void ostrel_panel_config_defaults(ostrel_panel_config *c) { *c = {}; }
 
 int ostrel_panel_config_set(ostrel_panel_config *c, const char *key, const char *value)
 {
@@ -52,7 +52,7 @@ int ostrel_panel_config_set(ostrel_panel_config *c, const char *key, const char 
     std::string k = key;
     if (k == "bus") {
         if (!strcmp(value, "i2c") || !strcmp(value, "spi")) {
-            c->spi = !strcmp(value, "spi");
+            c->bus = !strcmp(value, "spi");
             return 0;
         }
         return 1;
@@ -105,7 +105,7 @@ int ostrel_panel_config_load(ostrel_panel_config *c, const char *path, char *err
 
 ostrel_panel *ostrel_panel_open(const ostrel_panel_config *c, char *err, size_t errlen)
 {
-    if ((c->spi ? DEV_ModuleInit_SPI() : DEV_ModuleInit()) != 0) {
+    if ((c->bus ? DEV_ModuleInit_SPI() : DEV_ModuleInit()) != 0) {
         snprintf(err, errlen, "the board did not start");
         return nullptr;
     }
@@ -151,3 +151,4 @@ void ostrel_panel_close(ostrel_panel *p)
     DEV_ModuleExit();
     delete p;
 }
+uint64_t ostrel_panel_bit_times(const ostrel_panel *) { return DEV_I2C_Bit_Times(); }

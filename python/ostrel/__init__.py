@@ -153,6 +153,13 @@ class Panel:
         self._invert = bool(on)
 
     @property
+    def bit_times(self):
+        """Bit times of the panel's bus writes since it was opened: on I2C
+        1 + 9 x (1 + n) + 1 for a write of n bytes, on SPI 8 a byte. Divided
+        by the bus clock, the time the bus was busy."""
+        return self._core.bit_times
+
+    @property
     def closed(self):
         """True once close() was called."""
         return self._core.closed

@@ -108,6 +108,15 @@ public:
         panel_ = nullptr;
     }
 
+    // Bit times of the panel's bus writes since it was opened.
+    uint64_t bit_times()
+    {
+        std::lock_guard lock(mutex_);
+        if (!panel_)
+            throw PanelError("the panel is closed");
+        return ostrel_panel_bit_times(panel_);
+    }
+
     bool closed()
     {
         std::lock_guard lock(mutex_);
@@ -172,5 +181,6 @@ PYBIND11_MODULE(_ostrel, m)
         .def("set_power", &Panel::set_power, py::arg("on"))
         .def("set_invert", &Panel::set_invert, py::arg("on"))
         .def("close", &Panel::close)
-        .def_property_readonly("closed", &Panel::closed);
+        .def_property_readonly("closed", &Panel::closed)
+        .def_property_readonly("bit_times", &Panel::bit_times);
 }
