@@ -48,7 +48,7 @@ def _from_pil(image, dither):
     if image.size != (WIDTH, HEIGHT):
         raise ValueError(f"expected a 128 x 128 image, not {image.size[0]} x {image.size[1]}")
     if image.mode != "1":
-        grey = image.convert("L")
+        grey = image if image.mode == "L" else image.convert("L")
         if dither:
             # Floyd-Steinberg is what PIL's convert("1") does by default.
             image = grey.convert("1")
