@@ -152,3 +152,19 @@ void ostrel_panel_close(ostrel_panel *p)
     delete p;
 }
 uint64_t ostrel_panel_bit_times(const ostrel_panel *) { return DEV_I2C_Bit_Times(); }
+int ostrel_panel_config_find(char *path, size_t pathlen)
+{
+    std::string found;
+    const char *env = getenv("OSTREL_CONFIG");
+    const char *xdg = getenv("XDG_CONFIG_HOME");
+    const char *home = getenv("HOME");
+    std::string candidates[] = {env ? env : "", xdg && *xdg ? std::string(xdg) + "/ostrel/panel.conf"
+                                                 : home ? std::string(home) + "/.config/ostrel/panel.conf" : "",
+                                "/etc/ostrel/panel.conf"};
+    for (auto &c : candidates)
+        if (!c.empty() && std::ifstream(c)) {
+            snprintf(path, pathlen, "%s", c.c_str());
+            return 1;
+        }
+    return 0;
+}

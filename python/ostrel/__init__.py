@@ -21,7 +21,7 @@ import os
 from . import _ostrel
 from ._picture import HEIGHT, IMAGE_BYTES, WIDTH, panel_bytes
 
-__all__ = ["Panel", "Error", "SETTINGS", "WIDTH", "HEIGHT", "IMAGE_BYTES", "__version__"]
+__all__ = ["Panel", "Error", "find_config", "SETTINGS", "WIDTH", "HEIGHT", "IMAGE_BYTES", "__version__"]
 
 __version__ = _ostrel.__version__
 
@@ -35,6 +35,14 @@ SETTINGS = (
     "offset", "start_line", "multiplex", "clock_divide", "dcdc", "contrast", "flip_x", "flip_y",
     "rotate", "invert", "keep_on_exit",
 )
+
+
+def find_config():
+    """The configuration file the library's programs read when none is named:
+    the first that exists of $OSTREL_CONFIG, $XDG_CONFIG_HOME/ostrel/panel.conf
+    (~/.config/ostrel/panel.conf), /etc/ostrel/panel.conf; None when none does.
+    ostrel.Panel(ostrel.find_config()) sets a panel up as ostrel-play does."""
+    return _ostrel.find_config()
 
 
 def _setting_text(key, value):
@@ -70,8 +78,9 @@ class Panel:
     /etc/ostrel/panel.conf); settings are the same keys as keywords and win
     over the file: address=0x3D, bus="spi", rotate=180, offset=32,
     contrast=128, invert=True, keep_on_exit=True, ... (SETTINGS names them
-    all). Without either the panel has the library's defaults: I2C bus 1,
-    address 0x3C.
+    all). Without either the panel has the library's defaults (I2C bus 1,
+    address 0x3C): no file is read unless named, find_config() names the one
+    the library's programs read.
 
     A Panel is a context manager: leaving the with block closes it, however
     the block ends. close() may be called any number of times; anything else

@@ -17,6 +17,8 @@ SETTINGS: Final[tuple[str, ...]]
 
 class Error(OSError): ...
 
+def find_config() -> str | None: ...
+
 class Panel:
     def __init__(
         self,

@@ -166,6 +166,11 @@ PYBIND11_MODULE(_ostrel, m)
     error.attr("__doc__") = "A failure of the panel: it did not start, did not acknowledge a write, or is\n"
                             "closed. The message is the panel library's.";
 
+    m.def("find_config", [] {
+        char path[4096] = "";
+        return ostrel_panel_config_find(path, sizeof path) ? py::object(py::str(path)) : py::object(py::none());
+    });
+
     py::class_<Config>(m, "Config")
         .def(py::init<>())
         .def("load", &Config::load, py::arg("path"))

@@ -4,6 +4,7 @@ from call 2,000 to call 10,000 of show, of every kind of picture."""
 import os
 
 import numpy
+import pytest
 from PIL import Image
 
 import ostrel
@@ -16,6 +17,9 @@ def resident_bytes():
         return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
 
+# AddressSanitizer holds freed memory back in its quarantine: the resident
+# size then tells of the sanitizer, not of the module.
+@pytest.mark.skipif(bool(os.environ.get("OSTREL_SANITIZED")), reason="the sanitizers' quarantine grows the resident size")
 def test_ten_thousand_shows_keep_no_memory():
     one, two = pattern(9), pattern(10)
     pictures = [

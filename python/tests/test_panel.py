@@ -217,3 +217,16 @@ one.close()
     assert done.returncode == 0, done.stderr
     assert read_pbm(tmp_path / "glass.pbm") == pattern(3)
     assert read_pbm(tmp_path / "glass-2.pbm") == pattern(5)
+
+
+def test_find_config_names_the_file_the_programs_read(tmp_path, monkeypatch):
+    conf = tmp_path / "mine.conf"
+    conf.write_text("invert = 1\n")
+    monkeypatch.setenv("OSTREL_CONFIG", str(conf))
+    assert ostrel.find_config() == str(conf)
+    with ostrel.Panel(ostrel.find_config()) as panel:
+        assert panel.invert is True
+    monkeypatch.setenv("OSTREL_CONFIG", str(tmp_path / "none.conf"))
+    monkeypatch.setenv("XDG_CONFIG_HOME", str(tmp_path))
+    if not __import__("os").path.exists("/etc/ostrel/panel.conf"):
+        assert ostrel.find_config() is None

@@ -73,6 +73,12 @@ int ostrel_panel_config_set(ostrel_panel_config *config, const char *key, const 
  * faulty one are then taken. err may be NULL; errlen counts its NUL. */
 int ostrel_panel_config_load(ostrel_panel_config *config, const char *path, char *err, size_t errlen);
 
+/* The file the programs read when none is named: the first that exists of
+ * $OSTREL_CONFIG, $XDG_CONFIG_HOME/ostrel/panel.conf (~/.config/ostrel/
+ * panel.conf without XDG_CONFIG_HOME), /etc/ostrel/panel.conf. Returns 1 with
+ * its path in path (cut to pathlen with its NUL), 0 when none exists. */
+int ostrel_panel_config_find(char *path, size_t pathlen);
+
 /* Starts the board and the panel: the control lines, the bus device, the
  * reset (300 ms), the initialisation with the configured values, 200 ms, the
  * display on. The panel's RAM is unknown until the first show, which sends
@@ -91,6 +97,11 @@ int ostrel_panel_show(ostrel_panel *panel, const uint8_t *image);
 /* The same, sending the whole frame whatever the panel holds. */
 int ostrel_panel_show_full(ostrel_panel *panel, const uint8_t *image);
 
+/* The same as the Part's OLED_Ostrel_Display sends it: every byte its own
+ * write (on I2C 2305 two-byte transactions), the slow path, for comparisons.
+ * 1 when a write was not acknowledged (the rest is still sent). */
+int ostrel_panel_show_bytes(ostrel_panel *panel, const uint8_t *image);
+
 /* Contrast 0 (dimmest) to 255; display on (non-zero) or off, the RAM kept;
  * reverse display (non-zero) or normal. 0 acknowledged, 1 not. */
 int ostrel_panel_set_contrast(ostrel_panel *panel, uint8_t contrast);
@@ -103,6 +114,21 @@ const char *ostrel_panel_error(const ostrel_panel *panel);
 /* Bit times the handle's bus writes took since open: on I2C a write of n
  * bytes is 1 + 9 x (1 + n) + 1; on SPI 8 a byte. */
 uint64_t ostrel_panel_bit_times(const ostrel_panel *panel);
+
+/* The clock of the handle's bus in force, in Hz, as the board runs it; 0
+ * where the board cannot tell. */
+uint32_t ostrel_panel_bus_hz(const ostrel_panel *panel);
+
+/* The board's clock in microseconds, from an arbitrary start (the simulated
+ * board's virtual clock too), and a wait on it: at least us, or less once a
+ * stop has been requested. For programs that pace their pictures. */
+uint64_t ostrel_panel_time_us(ostrel_panel *panel);
+void ostrel_panel_delay_us(ostrel_panel *panel, uint64_t us);
+
+/* Asks every wait of the boards to return early, for good: safe in a signal
+ * handler. ostrel_panel_stop_requested: non-zero once asked. */
+void ostrel_panel_request_stop(void);
+int ostrel_panel_stop_requested(void);
 
 /* Turns the display off (unless keep_on_exit), releases the devices and the
  * board as the board was found. NULL is allowed. */
