@@ -72,8 +72,6 @@ def _configured(config, settings):
 class Panel:
     """A 128 x 128 panel, started (reset and initialised) when made.
 
-    Panel(config=None, **settings)
-
     config is the path of a panel configuration file (key = value lines, as
     /etc/ostrel/panel.conf); settings are the same keys as keywords and win
     over the file: address=0x3D, bus="spi", rotate=180, offset=32,
@@ -183,6 +181,7 @@ class Panel:
             raise Error("the panel is closed")
 
     def __enter__(self):
+        """The panel; leaving the block closes it."""
         self._check_open()
         return self
 
