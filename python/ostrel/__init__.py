@@ -92,7 +92,9 @@ class Panel:
     """
 
     def __init__(self, config=None, **settings):
-        configuration = _configured(config, settings)
+        self._open(_configured(config, settings))
+
+    def _open(self, configuration):
         self._contrast = configuration.contrast
         self._invert = configuration.invert
         self._power = True

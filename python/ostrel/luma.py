@@ -16,7 +16,7 @@ Importing this module imports luma.core (Debian: python3-luma.core).
 import luma.core.device
 from luma.core.interface.serial import noop
 
-from . import HEIGHT, WIDTH, Panel
+from . import HEIGHT, WIDTH, Panel, _configured
 
 __all__ = ["sh1107"]
 
@@ -34,7 +34,7 @@ class sh1107(luma.core.device.device):
 
     cleanup() (also run at exit, as for every luma device) turns the display
     off and blanks it unless persist is True, then releases the panel;
-    keep_on_exit=True makes persist True from the start.
+    keep_on_exit (a keyword or the file's) makes persist True from the start.
     """
 
     def __init__(self, width=WIDTH, height=HEIGHT, rotate=0, config=None, **settings):
@@ -42,10 +42,13 @@ class sh1107(luma.core.device.device):
             raise ValueError(f"the panel is 128 x 128, not {width} x {height}")
         if rotate not in (0, 1, 2, 3):
             raise ValueError(f"rotate is 0 to 3 quarter turns, not {rotate!r}")
-        persist = bool(settings.pop("keep_on_exit", False))
+        configuration = _configured(config, settings)
+        persist = configuration.keep_on_exit
         # The panel itself keeps the picture at close; cleanup() decides, by
         # persist, as luma's devices do.
-        self._panel = Panel(config, keep_on_exit=True, **settings)
+        configuration.set("keep_on_exit", "1")
+        self._panel = Panel.__new__(Panel)
+        self._panel._open(configuration)
         super().__init__(serial_interface=noop())
         self.capabilities(width, height, rotate, mode="1")
         self.persist = persist

@@ -107,11 +107,14 @@ def test_cleanup_blanks_the_panel_unless_persist(glass):
         draw_canvas(device)
 
 
-def test_keep_on_exit_sets_persist():
-    device = sh1107(keep_on_exit=True)
-    assert device.persist is True
-    device.cleanup()
-    assert sh1107().persist is False
+def test_keep_on_exit_sets_persist(tmp_path):
+    conf = tmp_path / "panel.conf"
+    conf.write_text("keep_on_exit = 1\n")
+    for arguments, persist in [({"keep_on_exit": True}, True), ({"config": conf}, True),
+                               ({"config": conf, "keep_on_exit": False}, False), ({}, False)]:
+        device = sh1107(**arguments)
+        assert device.persist is persist, arguments
+        device.cleanup()
 
 
 def test_contrast_show_and_hide(tmp_path, glass):
