@@ -22,7 +22,7 @@
 #include "animation.h"
 #include "board.h"
 #include "sim_start.h"
-#include "spi_clock.h"
+#include "bsc_clock.h"
 
 namespace {
 
@@ -158,7 +158,8 @@ void spi_table(const std::vector<Image> &frames)
     }
     std::printf("\n(8 clocks a byte at the rates the SPI0 divider sets, %u Hz and %u Hz; the simulated board\n"
                 "gives the pin writes and the calls between writes no time)\n",
-                spi0::rate_of(spi0::divider_for(4000000)), spi0::rate_of(spi0::divider_for(8000000)));
+                spi0::rate_of(bsc::kPi2CoreHz, bsc::divider_for(bsc::kPi2CoreHz, 4000000)),
+                spi0::rate_of(bsc::kPi2CoreHz, bsc::divider_for(bsc::kPi2CoreHz, 8000000)));
 }
 
 void report(int count)

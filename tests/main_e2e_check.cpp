@@ -31,7 +31,9 @@ namespace {
 
 const char kStartLines[] = "bcm2835 init success !!! \r\nUSE_IIC\r\nOLED Init...\r\nPaint_NewImage\r\nDrawing\r\n";
 const char kHandler[] = "\r\nHandler:exit\r\n";
-const char kReleased[] = "spi-end\ni2c-end\nclose\n";
+// The masters stopped, GPIO 8 (CS, an output on I2C) given back to SPI0 as
+// it was found, the board closed.
+const char kReleased[] = "spi-end\ni2c-end\npin-function 8 ALT0\nclose\n";
 
 // The working directory with the pictures and all the frames, made by the
 // project's own tools when the tests are built.

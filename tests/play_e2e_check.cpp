@@ -137,7 +137,7 @@ std::vector<sim::Glass> pictures(const std::string &dir)
 // Whether a board trace ends with the hardware released (DEV_ModuleExit).
 bool released(const std::string &trace)
 {
-    const std::string tail = "i2c-end\nclose\n";
+    const std::string tail = "i2c-end\npin-function 8 ALT0\nclose\n";
     return trace.size() >= tail.size() && trace.compare(trace.size() - tail.size(), tail.size(), tail) == 0;
 }
 

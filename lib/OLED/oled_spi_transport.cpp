@@ -23,20 +23,34 @@ constexpr uint32_t part_bits(size_t bytes)
     return bytes == 0 ? 0 : kDcChangeBits + kByteBits * static_cast<uint32_t>(bytes);
 }
 
+// Over the device layer's writes (writer null), or a writer of the caller's.
 class SpiTransport final : public Transport {
 public:
-    void command_byte(uint8_t command) override { DEV_SPI_Write_DC(&command, 1, 0); }
-    void data_byte(uint8_t data) override { DEV_SPI_Write_DC(&data, 1, 1); }
+    explicit SpiTransport(SpiWriter *writer = nullptr) : writer_(writer) {}
+
+    void command_byte(uint8_t command) override { write({&command, 1}, false); }
+    void data_byte(uint8_t data) override { write({&data, 1}, true); }
 
     uint32_t cost(size_t commands, size_t data) const override { return part_bits(commands) + part_bits(data); }
 
-    // Nothing can be refused on SPI.
+    // Nothing can be refused on SPI; a writer of the caller's may still
+    // find its bus failing.
     bool send(std::span<const uint8_t> commands, std::span<const uint8_t> data) override
     {
-        DEV_SPI_Write_DC(commands.data(), static_cast<uint32_t>(commands.size()), 0);
-        DEV_SPI_Write_DC(data.data(), static_cast<uint32_t>(data.size()), 1);
-        return true;
+        return write(commands, false) && write(data, true);
     }
+
+private:
+    bool write(std::span<const uint8_t> bytes, bool data)
+    {
+        if (!writer_) {
+            DEV_SPI_Write_DC(bytes.data(), static_cast<uint32_t>(bytes.size()), data ? 1 : 0);
+            return true;
+        }
+        return bytes.empty() || writer_->write(bytes, data);
+    }
+
+    SpiWriter *writer_;
 };
 
 } // namespace
@@ -45,6 +59,11 @@ Transport &spi_transport()
 {
     static SpiTransport spi;
     return spi;
+}
+
+std::unique_ptr<Transport> spi_transport(SpiWriter &writer)
+{
+    return std::make_unique<SpiTransport>(&writer);
 }
 
 } // namespace oled

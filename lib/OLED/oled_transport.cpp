@@ -22,10 +22,13 @@ constexpr uint32_t write_bits(size_t bytes)
     return static_cast<uint32_t>(1 + 9 * (1 + bytes) + 1);
 }
 
+// Over the device layer's writes (writer null), or a writer of the caller's.
 class I2cTransport final : public Transport {
 public:
-    void command_byte(uint8_t command) override { I2C_Write_Byte(command, kCommandStream); }
-    void data_byte(uint8_t data) override { I2C_Write_Byte(data, kDataStream); }
+    explicit I2cTransport(I2cWriter *writer = nullptr) : writer_(writer) {}
+
+    void command_byte(uint8_t command) override { one_byte(command, kCommandStream); }
+    void data_byte(uint8_t data) override { one_byte(data, kDataStream); }
 
     uint32_t cost(size_t commands, size_t data) const override
     {
@@ -63,9 +66,22 @@ private:
     {
         buffer_.push_back(control);
         buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+        if (writer_)
+            return writer_->write(buffer_);
         return DEV_I2C_Write_nByte(buffer_.data(), static_cast<uint32_t>(buffer_.size())) == 0;
     }
 
+    void one_byte(uint8_t byte, uint8_t control)
+    {
+        if (!writer_) {
+            I2C_Write_Byte(byte, control);
+            return;
+        }
+        const uint8_t pair[] = {control, byte};
+        writer_->write(pair);
+    }
+
+    I2cWriter *writer_;
     std::vector<uint8_t> buffer_;
 };
 
@@ -75,6 +91,11 @@ Transport &i2c_transport()
 {
     static I2cTransport i2c;
     return i2c;
+}
+
+std::unique_ptr<Transport> i2c_transport(I2cWriter &writer)
+{
+    return std::make_unique<I2cTransport>(&writer);
 }
 
 Transport &transport()

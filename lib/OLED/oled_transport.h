@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace oled {
@@ -28,11 +29,29 @@ public:
     virtual bool send(std::span<const uint8_t> commands, std::span<const uint8_t> data) = 0;
 };
 
+// Where a transport's framed writes go when they are not the device layer's
+// (a panel handle's own bus device). True when acknowledged; on SPI when the
+// bus took them.
+class I2cWriter {
+public:
+    virtual ~I2cWriter() = default;
+    virtual bool write(std::span<const uint8_t> bytes) = 0;
+};
+class SpiWriter {
+public:
+    virtual ~SpiWriter() = default;
+    virtual bool write(std::span<const uint8_t> bytes, bool data) = 0;
+};
+
 // The transport of the bus the device layer opened.
 Transport &transport();
 
 // The transports of each bus.
 Transport &i2c_transport();
 Transport &spi_transport();
+
+// The same framings over a writer of the caller's, which must outlive them.
+std::unique_ptr<Transport> i2c_transport(I2cWriter &writer);
+std::unique_ptr<Transport> spi_transport(SpiWriter &writer);
 
 } // namespace oled

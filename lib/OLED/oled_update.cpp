@@ -1,5 +1,6 @@
 #include "oled_update.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -45,15 +46,6 @@ struct Plan {
     uint32_t bits = 0;
 };
 
-struct Known {
-    Ram ram{};
-    bool ram_known = false;
-    Pointer at;
-    bool page_addressing_maybe = false; // set by an update, not undone since
-};
-
-Known known;
-
 // The commands that make the next data byte land at (page, column), given
 // where the pointer stands. Each one the controller holds is left out.
 uint8_t commands_for(const Pointer &at, int page, int column, std::array<uint8_t, 4> &out)
@@ -92,15 +84,19 @@ void to_controller_order(const uint8_t *image, Ram &frame)
 // stretches of changed columns (all of it when whole), two joined when the
 // unchanged bytes between them cost fewer bit times than ending the write and
 // starting the next with its commands.
-void plan(const Ram &frame, bool whole, Plan &out)
+Pointer pointer_of(const Shadow &s)
 {
-    const Transport &t = transport();
+    return {s.mode == Shadow::Mode::page, s.page, s.column};
+}
+
+void plan(const Transport &t, const Shadow &shadow, const Ram &known_ram, const Ram &frame, bool whole, Plan &out)
+{
     out.runs.clear();
     out.bits = 0;
-    Pointer at = known.at;
+    Pointer at = pointer_of(shadow);
     for (int p = 0; p < kPages; p++) {
         const uint8_t *want = &frame[static_cast<size_t>(p * kColumns)];
-        const uint8_t *have = &known.ram[static_cast<size_t>(p * kColumns)];
+        const uint8_t *have = &known_ram[static_cast<size_t>(p * kColumns)];
         Run *open = nullptr; // the last run of this page
         for (int c = 0; c < kColumns;) {
             if (!whole) {
@@ -137,68 +133,81 @@ void plan(const Ram &frame, bool whole, Plan &out)
         out.bits += t.cost(r.command_count, r.length);
 }
 
-void forget_all()
+void forget_all(Shadow &s)
 {
-    known.ram_known = false;
-    known.at = Pointer{};
+    s.ram_known = false;
+    s.mode = Shadow::Mode::unknown;
+    s.page = -1;
+    s.column = -1;
 }
 
-uint8_t send(const Plan &plan, const Ram &frame)
+uint8_t send(Shadow &s, Transport &t, const Plan &plan, const Ram &frame, const uint8_t *image)
 {
-    Transport &t = transport();
     for (const Run &r : plan.runs) {
-        if (!known.at.page_addressing)
-            known.page_addressing_maybe = true;
+        if (s.mode != Shadow::Mode::page)
+            s.page_addressing_sent = true;
         if (!t.send({r.commands.data(), r.command_count},
                     {&frame[static_cast<size_t>(r.page * kColumns + r.start)], r.length})) {
-            forget_all();
+            forget_all(s);
             return 1;
         }
-        known.at = after(r);
+        const Pointer at = after(r);
+        s.mode = Shadow::Mode::page;
+        s.page = static_cast<int8_t>(at.page);
+        s.column = static_cast<int16_t>(at.column);
     }
-    known.ram = frame;
-    known.ram_known = true;
+    std::copy(image, image + s.image.size(), s.image.begin());
+    s.ram_known = true;
     return 0;
 }
 
 } // namespace
 
-uint8_t update(const uint8_t *image, bool whole)
+Shadow &part_shadow()
 {
-    static Ram frame;
-    static Plan changed, every; // kept: their runs keep their room
-    to_controller_order(image, frame);
-    whole = whole || !known.ram_known;
-    plan(frame, true, every);
-    if (whole)
-        return send(every, frame);
-    // Never more than the whole frame costs.
-    plan(frame, false, changed);
-    return send(changed.bits <= every.bits ? changed : every, frame);
+    static Shadow shadow;
+    return shadow;
 }
 
-uint8_t command(std::span<const uint8_t> commands)
+uint8_t update(Shadow &shadow, Transport &bus, const uint8_t *image, bool whole)
 {
-    if (transport().send(commands, {}))
+    Ram frame, known_ram{};
+    Plan changed, every;
+    to_controller_order(image, frame);
+    whole = whole || !shadow.ram_known;
+    plan(bus, shadow, known_ram, frame, true, every);
+    if (whole)
+        return send(shadow, bus, every, frame, image);
+    // Never more than the whole frame costs.
+    to_controller_order(shadow.image.data(), known_ram);
+    plan(bus, shadow, known_ram, frame, false, changed);
+    return send(shadow, bus, changed.bits <= every.bits ? changed : every, frame, image);
+}
+
+uint8_t command(Shadow &shadow, Transport &bus, std::span<const uint8_t> commands)
+{
+    if (bus.send(commands, {}))
         return 0;
-    forget_all();
+    forget_all(shadow);
     return 1;
 }
 
-void leave_page_addressing()
+void leave_page_addressing(Shadow &shadow, Transport &bus)
 {
-    if (!known.page_addressing_maybe)
+    if (!shadow.page_addressing_sent)
         return;
     const uint8_t vertical[] = {kVerticalAddressing};
-    if (transport().send(vertical, {}))
-        known.page_addressing_maybe = false;
+    if (bus.send(vertical, {})) {
+        shadow.page_addressing_sent = false;
+        shadow.mode = Shadow::Mode::vertical;
+    }
 }
 
-void forget(bool vertical_sent)
+void forget(Shadow &shadow, bool vertical_sent)
 {
-    forget_all();
+    forget_all(shadow);
     if (vertical_sent)
-        known.page_addressing_maybe = false;
+        shadow.page_addressing_sent = false;
 }
 
 } // namespace oled

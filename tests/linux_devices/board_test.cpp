@@ -19,6 +19,9 @@
 #include "ram_image.h"
 #include "sh1107.h"
 
+// The device layer picks its board at its first call: this one.
+static const int kLinuxBoard = setenv("OSTREL_BOARD", "linux", 1);
+
 using fakes::GpioWrite;
 using Writes = std::vector<GpioWrite>;
 

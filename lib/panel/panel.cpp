@@ -1,0 +1,453 @@
+// Panel handles over the board interface: each owns its bus device, its
+// transport and its shadow of the controller; handles on one board share it.
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "board_interface.h"
+#include "image_turn.h"
+#include "oled_bits.h"
+#include "oled_sequences.h"
+#include "oled_transport.h"
+#include "oled_update.h"
+#include "ostrel/panel.h"
+#include "panel_internal.h"
+
+namespace board = ostrel::board;
+using ostrel_panel_detail::set_error;
+
+namespace {
+
+// One started board and the handles on it: it is stopped (its bus pins
+// given back) when the last of them closes. Its lock keeps handles used
+// from different threads from meeting on it.
+struct SharedBoard {
+    std::unique_ptr<board::Board> board;
+    int handles = 0;
+    std::mutex lock;
+};
+
+std::mutex boards_lock; // guards boards and the handle counts
+std::vector<std::unique_ptr<SharedBoard>> boards;
+
+// The started board of that name (empty: the run-time default), shared.
+SharedBoard *take_board(const std::string &name, unsigned uses, std::string &why)
+{
+    std::lock_guard guard(boards_lock);
+    std::unique_ptr<board::Board> fresh = board::open_board(name, why);
+    if (!fresh)
+        return nullptr;
+    for (auto &s : boards) {
+        if (std::string(s->board->name()) == fresh->name()) {
+            s->handles++;
+            return s.get();
+        }
+    }
+    if (board::Status st = fresh->start(uses); !st) {
+        why = st.why();
+        return nullptr;
+    }
+    auto shared = std::make_unique<SharedBoard>();
+    shared->board = std::move(fresh);
+    shared->handles = 1;
+    boards.push_back(std::move(shared));
+    return boards.back().get();
+}
+
+void give_board(SharedBoard *s)
+{
+    std::lock_guard guard(boards_lock);
+    if (--s->handles > 0)
+        return;
+    s->board->stop();
+    for (auto it = boards.begin(); it != boards.end(); ++it) {
+        if (it->get() == s) {
+            boards.erase(it);
+            break;
+        }
+    }
+}
+
+// Start, the address and each byte with its acknowledge bit, stop.
+uint64_t i2c_bits(size_t bytes)
+{
+    return 1 + 9 * (1 + static_cast<uint64_t>(bytes)) + 1;
+}
+
+} // namespace
+
+struct ostrel_panel : oled::I2cWriter, oled::SpiWriter {
+    ostrel_panel_config config{};
+    SharedBoard *shared = nullptr;
+    std::unique_ptr<board::I2cDevice> i2c;
+    std::unique_ptr<board::SpiDevice> spi;
+    std::unique_ptr<oled::Transport> transport;
+    oled::Shadow shadow{};
+    std::string error;     // of the last call that failed
+    std::string bus_error; // of the last write that failed
+    uint64_t bits = 0;
+    uint64_t failed_writes = 0;
+    bool quarter = false; // rotate 90 or 270: turned at show
+    std::array<uint8_t, OSTREL_PANEL_IMAGE_BYTES> turned{};
+
+    bool write(std::span<const uint8_t> bytes) override
+    {
+        bits += i2c_bits(bytes.size());
+        const board::Status s = i2c->write(bytes);
+        if (!s) {
+            bus_error = s.why();
+            failed_writes++;
+        }
+        return s.ok();
+    }
+
+    bool write(std::span<const uint8_t> bytes, bool data) override
+    {
+        bits += 8 * static_cast<uint64_t>(bytes.size());
+        const board::Status s = spi->write(bytes, data);
+        if (!s) {
+            bus_error = s.why();
+            failed_writes++;
+        }
+        return s.ok();
+    }
+
+    // 0 when done, else 1 with error set from what the bus said.
+    int result(bool failed, const char *what);
+
+    board::Board &board() { return *shared->board; }
+};
+
+namespace {
+
+oled::InitValues init_values(const ostrel_panel_config &c)
+{
+    // Half a turn is both mirrors, which the controller does for nothing.
+    const bool half = c.rotate == 180 || c.rotate == 270;
+    oled::InitValues v;
+    v.start_line = static_cast<uint8_t>(c.start_line);
+    v.contrast = static_cast<uint8_t>(c.contrast);
+    v.segment_remap = (c.flip_x != 0) != half;
+    v.com_reversed = (c.flip_y != 0) != half;
+    v.reverse = c.invert != 0;
+    v.multiplex = static_cast<uint8_t>(c.multiplex - 1);
+    v.offset = static_cast<uint8_t>(c.offset);
+    v.clock_divide = static_cast<uint8_t>(c.clock_divide);
+    v.dcdc = static_cast<uint8_t>(c.dcdc);
+    return v;
+}
+
+// Every value as config_set would take it: a struct filled by hand may hold
+// anything.
+std::string check(const ostrel_panel_config &c)
+{
+    auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
+    if (c.bus != OSTREL_PANEL_BUS_I2C && c.bus != OSTREL_PANEL_BUS_SPI)
+        return "bus: expected i2c or spi";
+    if (c.bus == OSTREL_PANEL_BUS_I2C && c.address != 0x3C && c.address != 0x3D)
+        return "address: expected 0x3C or 0x3D";
+    if (!in(c.i2c_bus, 0, 255))
+        return "i2c_bus: expected 0 to 255";
+    if (c.bus == OSTREL_PANEL_BUS_SPI && (c.spi_hz < 1 || c.spi_hz > 125000000))
+        return "spi_hz: expected 1 to 125000000";
+    if (c.i2c_hz > 10000000)
+        return "i2c_hz: expected 0 to 10000000";
+    for (int pin : {c.rst_pin, c.dc_pin, c.cs_pin})
+        if (!in(pin, 0, 53))
+            return "rst_pin, dc_pin, cs_pin: expected GPIO numbers 0 to 53";
+    if (!in(c.offset, 0, 127) || !in(c.start_line, 0, 127))
+        return "offset, start_line: expected 0 to 127";
+    if (!in(c.multiplex, 1, 128))
+        return "multiplex: expected 1 to 128";
+    if (!in(c.clock_divide, 0, 255) || !in(c.dcdc, 0, 255) || !in(c.contrast, 0, 255))
+        return "clock_divide, dcdc, contrast: expected 0 to 255";
+    for (int flag : {c.flip_x, c.flip_y, c.invert, c.keep_on_exit})
+        if (!in(flag, 0, 1))
+            return "flip_x, flip_y, invert, keep_on_exit: expected 0 or 1";
+    if (c.rotate != 0 && c.rotate != 90 && c.rotate != 180 && c.rotate != 270)
+        return "rotate: expected 0, 90, 180 or 270";
+    bool named = false;
+    for (char ch : c.board)
+        named = named || ch == '\0';
+    if (!named)
+        return "board: not a terminated name";
+    return "";
+}
+
+// The pins and the bus device; "" or why not.
+std::string open_devices(ostrel_panel &p)
+{
+    const ostrel_panel_config &c = p.config;
+    board::Board &b = p.board();
+    const auto rst = static_cast<unsigned>(c.rst_pin), dc = static_cast<unsigned>(c.dc_pin),
+               cs = static_cast<unsigned>(c.cs_pin);
+    board::Status s = b.pin_mode(rst, board::PinMode::Output);
+    if (c.bus == OSTREL_PANEL_BUS_I2C) {
+        // On I2C the D/C line is the address select (SA0) and CS is held low.
+        if (s)
+            s = b.pin_mode(cs, board::PinMode::Output);
+        if (s)
+            s = b.pin_mode(dc, board::PinMode::Output);
+        if (s)
+            s = b.pin_write(dc, c.address == 0x3D);
+        if (s)
+            s = b.pin_write(cs, false);
+        if (!s)
+            return s.why();
+        board::I2cConfig ic;
+        ic.bus = static_cast<unsigned>(c.i2c_bus);
+        ic.address = static_cast<uint8_t>(c.address);
+        if (s = b.open_i2c(ic, p.i2c); !s)
+            return s.why();
+        if (c.i2c_hz != 0)
+            if (s = p.i2c->set_clock(c.i2c_hz); !s)
+                return s.why();
+        p.transport = oled::i2c_transport(static_cast<oled::I2cWriter &>(p));
+        return "";
+    }
+    if (!s)
+        return s.why();
+    board::SpiConfig sc;
+    sc.cs_pin = cs;
+    sc.dc_pin = dc;
+    sc.hz = c.spi_hz;
+    if (s = b.open_spi(sc, p.spi); !s)
+        return s.why();
+    p.transport = oled::spi_transport(static_cast<oled::SpiWriter &>(p));
+    return "";
+}
+
+// The reset, the initialisation, the wait and the display on.
+std::string start_panel(ostrel_panel &p)
+{
+    board::Board &b = p.board();
+    const auto rst = static_cast<unsigned>(p.config.rst_pin);
+    for (bool level : {true, false, true}) {
+        if (board::Status s = b.pin_write(rst, level); !s)
+            return s.why();
+        b.delay_ms(100);
+    }
+    const auto sequence = oled::init_sequence(init_values(p.config));
+    if (!p.transport->send(sequence, {}))
+        return p.bus_error.empty() ? "not acknowledged" : p.bus_error;
+    b.delay_ms(200);
+    const uint8_t on[] = {0xAF};
+    if (!p.transport->send(on, {}))
+        return p.bus_error.empty() ? "not acknowledged" : p.bus_error;
+    return "";
+}
+
+// "the panel does not answer at 0x3C on I2C bus 1", or its SPI wiring.
+std::string not_answering(const ostrel_panel_config &c)
+{
+    if (c.bus == OSTREL_PANEL_BUS_SPI)
+        return "the panel on SPI (CS GPIO " + std::to_string(c.cs_pin) + ", D/C GPIO " + std::to_string(c.dc_pin) +
+               ") cannot be written";
+    char address[8];
+    snprintf(address, sizeof address, "0x%02X", static_cast<unsigned>(c.address));
+    return "the panel does not answer at " + std::string(address) + " on I2C bus " + std::to_string(c.i2c_bus);
+}
+
+} // namespace
+
+int ostrel_panel::result(bool failed, const char *what)
+{
+    if (!failed)
+        return 0;
+    error = std::string(what) + ": " + not_answering(config) + ": " + (bus_error.empty() ? "not acknowledged" : bus_error);
+    return 1;
+}
+
+namespace {
+
+void release(ostrel_panel *p)
+{
+    if (p->shared) {
+        {
+            std::lock_guard guard(p->shared->lock);
+            p->transport.reset();
+            p->i2c.reset();
+            p->spi.reset();
+        }
+        give_board(p->shared);
+    }
+    delete p;
+}
+
+int show(ostrel_panel *p, const uint8_t *image, bool whole)
+{
+    if (p == nullptr)
+        return 1;
+    if (image == nullptr) {
+        p->error = "show: no image";
+        return 1;
+    }
+    ostrel_panel_detail::turn(image, p->quarter, p->turned.data());
+    std::lock_guard guard(p->shared->lock);
+    return p->result(oled::update(p->shadow, *p->transport, p->turned.data(), whole) != 0, "show");
+}
+
+// The Part's byte-at-a-time display of the planner's image.
+int show_bytes(ostrel_panel *p, const uint8_t *image)
+{
+    if (p == nullptr)
+        return 1;
+    if (image == nullptr) {
+        p->error = "show: no image";
+        return 1;
+    }
+    ostrel_panel_detail::turn(image, p->quarter, p->turned.data());
+    std::lock_guard guard(p->shared->lock);
+    const uint64_t failed_before = p->failed_writes;
+    const uint8_t *turned = p->turned.data();
+    oled::send_frame_bytes(p->shadow, *p->transport, [turned](int k) { return oled::reverse(turned[k]); });
+    return p->result(p->failed_writes != failed_before, "show");
+}
+
+int commands(ostrel_panel *p, std::span<const uint8_t> bytes, const char *what)
+{
+    if (p == nullptr)
+        return 1;
+    std::lock_guard guard(p->shared->lock);
+    return p->result(oled::command(p->shadow, *p->transport, bytes) != 0, what);
+}
+
+} // namespace
+
+extern "C" {
+
+ostrel_panel *ostrel_panel_open(const ostrel_panel_config *config, char *err, size_t errlen)
+{
+    if (config == nullptr) {
+        set_error(err, errlen, "no configuration given");
+        return nullptr;
+    }
+    if (const std::string bad = check(*config); !bad.empty()) {
+        set_error(err, errlen, "bad configuration: " + bad);
+        return nullptr;
+    }
+    auto *p = new ostrel_panel;
+    p->config = *config;
+    p->quarter = config->rotate == 90 || config->rotate == 270;
+    std::string why;
+    const unsigned uses = config->bus == OSTREL_PANEL_BUS_SPI ? board::kUsesSpi : board::kUsesI2c;
+    p->shared = take_board(config->board, uses, why);
+    if (p->shared == nullptr) {
+        set_error(err, errlen, why);
+        delete p;
+        return nullptr;
+    }
+    {
+        std::lock_guard guard(p->shared->lock);
+        why = open_devices(*p);
+        if (why.empty()) {
+            why = start_panel(*p);
+            if (!why.empty())
+                why = not_answering(p->config) + ": " + why;
+        }
+    }
+    if (!why.empty()) {
+        set_error(err, errlen, why);
+        release(p);
+        return nullptr;
+    }
+    return p;
+}
+
+int ostrel_panel_show(ostrel_panel *panel, const uint8_t *image)
+{
+    return show(panel, image, false);
+}
+
+int ostrel_panel_show_full(ostrel_panel *panel, const uint8_t *image)
+{
+    return show(panel, image, true);
+}
+
+int ostrel_panel_show_bytes(ostrel_panel *panel, const uint8_t *image)
+{
+    return show_bytes(panel, image);
+}
+
+int ostrel_panel_set_contrast(ostrel_panel *panel, uint8_t contrast)
+{
+    const uint8_t c[] = {0x81, contrast};
+    return commands(panel, c, "contrast");
+}
+
+int ostrel_panel_set_power(ostrel_panel *panel, int on)
+{
+    const uint8_t c[] = {static_cast<uint8_t>(on ? 0xAF : 0xAE)};
+    return commands(panel, c, "power");
+}
+
+int ostrel_panel_set_invert(ostrel_panel *panel, int on)
+{
+    const uint8_t c[] = {static_cast<uint8_t>(on ? 0xA7 : 0xA6)};
+    return commands(panel, c, "invert");
+}
+
+const char *ostrel_panel_error(const ostrel_panel *panel)
+{
+    return panel ? panel->error.c_str() : "no panel";
+}
+
+uint64_t ostrel_panel_bit_times(const ostrel_panel *panel)
+{
+    return panel ? panel->bits : 0;
+}
+
+uint32_t ostrel_panel_bus_hz(const ostrel_panel *panel)
+{
+    if (panel == nullptr)
+        return 0;
+    return panel->i2c ? panel->i2c->clock() : panel->spi ? panel->spi->clock() : 0;
+}
+
+uint64_t ostrel_panel_time_us(ostrel_panel *panel)
+{
+    if (panel == nullptr)
+        return 0;
+    std::lock_guard guard(panel->shared->lock);
+    return panel->board().time_us();
+}
+
+void ostrel_panel_delay_us(ostrel_panel *panel, uint64_t us)
+{
+    if (panel == nullptr)
+        return;
+    // A real board sleeps: handles of other threads go on meanwhile. The
+    // simulated one only moves its clock, which is shared state.
+    if (std::string(panel->board().name()) == "sim") {
+        std::lock_guard guard(panel->shared->lock);
+        panel->board().delay_us(us);
+    } else {
+        panel->board().delay_us(us);
+    }
+}
+
+void ostrel_panel_request_stop(void)
+{
+    board::request_stop();
+}
+
+int ostrel_panel_stop_requested(void)
+{
+    return board::stop_requested() ? 1 : 0;
+}
+
+void ostrel_panel_close(ostrel_panel *panel)
+{
+    if (panel == nullptr)
+        return;
+    if (!panel->config.keep_on_exit) {
+        const uint8_t off[] = {0xAE};
+        std::lock_guard guard(panel->shared->lock);
+        panel->transport->send(off, {}); // the display may be gone already
+    }
+    release(panel);
+}
+
+} // extern "C"
