@@ -197,8 +197,10 @@ with ostrel.Panel(contrast=9) as panel:
     assert (done.returncode, done.stdout, done.stderr) == (0, "", "")
 
 
+# The second module's reset and D/C lines on GPIOs of their own (the board's
+# defaults for it), or starting it would reset and re-address the first.
 @pytest.mark.parametrize("module2, second", [
-    ("address=0x3D", "address=0x3D"),
+    ("address=0x3D", "address=0x3D, rst_pin=22, dc_pin=24, cs_pin=7"),
     ("bus=spi", "bus='spi', rst_pin=22, dc_pin=24, cs_pin=7"),
 ])
 def test_two_panels_at_once(tmp_path, module2, second):
