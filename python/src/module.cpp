@@ -16,7 +16,7 @@ namespace py = pybind11;
 
 namespace {
 
-constexpr size_t image_bytes = 128 / 8 * 128;
+constexpr size_t image_bytes = OSTREL_PANEL_IMAGE_BYTES;
 
 // Raised as ostrel.Error (an OSError) with the panel API's message.
 struct PanelError : std::runtime_error {
@@ -54,10 +54,19 @@ class Panel {
 public:
     explicit Panel(const Config &config)
     {
+        const ostrel_panel_config settings = config.raw();
         char err[512] = "";
         {
             py::gil_scoped_release unlocked;
-            panel_ = ostrel_panel_open(&config.raw(), err, sizeof err);
+            panel_ = ostrel_panel_open(&settings, err, sizeof err);
+        }
+        // A Ctrl-C during the start-up (its reset and waits): no handle is
+        // left behind half made.
+        if (PyErr_CheckSignals() != 0) {
+            if (panel_)
+                ostrel_panel_close(panel_);
+            panel_ = nullptr;
+            throw py::error_already_set();
         }
         if (!panel_)
             throw PanelError(err[0] ? err : "the panel did not start");

@@ -50,3 +50,23 @@ with ostrel.Panel() as panel:
     # Released: the display turned off, the board closed.
     assert read_pbm(tmp_path / "glass.pbm") == bytes(IMAGE_BYTES)
     assert trace.read_text().splitlines()[-1] == "close"
+
+
+def test_a_keyboard_interrupt_during_the_start_up_leaves_no_panel_behind(tmp_path):
+    code = """
+import ostrel
+try:
+    ostrel.Panel()
+except KeyboardInterrupt:
+    print("interrupted")
+with ostrel.Panel(keep_on_exit=True) as panel:
+    panel.show(bytes([0x81]) * 2048)
+"""
+    trace = tmp_path / "trace"
+    # During the reset's 300 ms.
+    done = run_python(code, tmp_path, OSTREL_SIM_SIGINT_AT="ms:100", OSTREL_SIM_TRACE=trace)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "interrupted\n"
+    assert read_pbm(tmp_path / "glass.pbm") == bytes([0x81]) * 2048
+    # The board was released after each.
+    assert trace.read_text().splitlines().count("close") == 2
