@@ -1,14 +1,18 @@
-// Bus cost of the default animation (the frames tool's, drawn in memory as
-// the playback demo holds it) on the three display paths, from the simulated
+// Bus cost of animations on the three display paths, from the simulated
 // board's bus statistics:
-//   build/bench/bench_panel_path [--frames N]
-// prints, over I2C, bit times per frame (mean, 95th percentile, max) and the
-// frame rates they allow at 100 kHz and 400 kHz; over SPI, bytes and wire
-// time per frame and the frame rates at 4 MHz and 8 MHz.
+//   build/bench/bench_panel_path [--frames N] [--markdown]
+// prints, over I2C, bit times per frame (mean, 95th percentile, max) of the
+// default animation (the frames tool's, drawn in memory as the playback demo
+// holds it) and the frame rates they allow at 100 kHz and 400 kHz; over SPI,
+// bytes and wire time per frame and the frame rates at 4 MHz and 8 MHz. Then,
+// per kind of animation (sparse random flips, a moving block, text changing
+// in place, a row-wise bar, a marquee, a full invert), the burst's and the
+// delta's mean / p95 / max over both buses and the delta's share of the
+// burst. --markdown prints that last table alone, as a markdown table.
 //   valgrind --tool=callgrind --toggle-collect=OLED_Ostrel_Display_Delta
-//       build/bench/bench_panel_path --one-delta K
-// (one command line) counts the host instructions of one delta: frame K
-// against frame K - 1.
+//       build/bench/bench_panel_path --one-delta K [--kind KIND]
+// (one command line) counts the host instructions of one animation's deltas:
+// K frames of the default animation or of KIND.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -22,6 +26,7 @@
 #include "animation.h"
 #include "board.h"
 #include "sim_start.h"
+#include "oled_bits.h"
 #include "bsc_clock.h"
 
 namespace {
@@ -35,13 +40,108 @@ void animation_frame(int n, Image &image)
 {
     Image upright;
     draw_animation_frame(n, upright.data());
-    for (int y = 0; y < 128; y++)
-        for (int i = 0; i < 16; i++) {
-            uint8_t b = upright[static_cast<size_t>(y * 16 + i)], r = 0;
-            for (int k = 0; k < 8; k++)
-                r = static_cast<uint8_t>(r | (((b >> k) & 1) << (7 - k)));
-            image[static_cast<size_t>((127 - y) * 16 + 15 - i)] = r;
-        }
+    for (size_t i = 0; i < upright.size(); i++)
+        image[image.size() - 1 - i] = oled::reverse(upright[i]);
+}
+
+// The kinds of animation, frame n of each in the image's own layout.
+void set_pixel(Image &image, int x, int y, bool on)
+{
+    uint8_t &b = image[static_cast<size_t>(y * 16 + x / 8)];
+    const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+    b = static_cast<uint8_t>(on ? b | bit : b & ~bit);
+}
+
+void fill(Image &image, int x0, int y0, int w, int h)
+{
+    for (int y = std::max(0, y0); y < std::min(128, y0 + h); y++)
+        for (int x = std::max(0, x0); x < std::min(128, x0 + w); x++)
+            set_pixel(image, x, y, true);
+}
+
+// Something like text: a stripe of glyph-sized blobs that differ by their
+// character codes.
+void text(Image &image, int x0, int y0, uint32_t seed)
+{
+    for (int ch = 0; ch < 16; ch++) {
+        uint32_t v = seed * 2654435761u + static_cast<uint32_t>(ch) * 40503u;
+        for (int row = 0; row < 8; row++)
+            for (int col = 0; col < 5; col++, v = v * 1103515245u + 12345u)
+                if ((v >> 16) & 1)
+                    set_pixel(image, (x0 + ch * 6 + col) & 127, y0 + row, true);
+    }
+}
+
+using Kind = void (*)(int n, Image &image);
+
+struct AnimationKind {
+    const char *name;
+    Kind frame;
+};
+
+const AnimationKind kKinds[] = {
+    {"sparse random flips",
+     [](int n, Image &image) {
+         // Four pixels flipped a frame, on a still picture.
+         static Image held{};
+         if (n == 1)
+             held.fill(0);
+         uint32_t v = static_cast<uint32_t>(n) * 2654435761u;
+         for (int k = 0; k < 4; k++, v = v * 1103515245u + 12345u)
+             held[(v >> 8) % 2048] ^= static_cast<uint8_t>(1u << ((v >> 4) % 8));
+         image = held;
+     }},
+    {"moving block",
+     [](int n, Image &image) {
+         image.fill(0);
+         fill(image, (n * 3) % 112, 20 + (n * 2) % 80, 16, 24);
+     }},
+    {"text changing in place",
+     [](int n, Image &image) {
+         image.fill(0);
+         text(image, 8, 30, static_cast<uint32_t>(n / 3));
+         text(image, 8, 60, 7);
+     }},
+    {"row-wise bar",
+     [](int n, Image &image) {
+         image.fill(0);
+         const int t = n % 200, y = t < 100 ? t + 10 : 210 - t;
+         fill(image, 0, y, 128, 4);
+     }},
+    {"marquee",
+     [](int n, Image &image) {
+         image.fill(0);
+         text(image, 128 - (n * 2) % 128, 56, 3);
+     }},
+    {"full invert",
+     [](int n, Image &image) {
+         image.fill(0);
+         text(image, 8, 40, 5);
+         fill(image, 20, 70, 60, 30);
+         if (n % 2)
+             for (uint8_t &b : image)
+                 b = static_cast<uint8_t>(~b);
+     }},
+};
+
+const AnimationKind *kind_named(const char *name)
+{
+    for (const AnimationKind &k : kKinds)
+        if (std::strcmp(k.name, name) == 0)
+            return &k;
+    return nullptr;
+}
+
+std::vector<Image> frames_of(const AnimationKind *kind, int count)
+{
+    std::vector<Image> frames(static_cast<size_t>(count));
+    for (int n = 1; n <= count; n++) {
+        if (kind)
+            kind->frame(n, frames[static_cast<size_t>(n - 1)]);
+        else
+            animation_frame(n, frames[static_cast<size_t>(n - 1)]);
+    }
+    return frames;
 }
 
 void start(bool spi = false)
@@ -162,28 +262,67 @@ void spi_table(const std::vector<Image> &frames)
                 spi0::rate_of(bsc::kPi2CoreHz, bsc::divider_for(bsc::kPi2CoreHz, 8000000)));
 }
 
-void report(int count)
+// Per kind, the burst and the delta over both buses: bit times over I2C,
+// bytes over SPI (8 clocks each).
+void kinds_table(int count, bool markdown)
 {
-    std::vector<Image> frames(static_cast<size_t>(count));
-    for (int n = 1; n <= count; n++)
-        animation_frame(n, frames[static_cast<size_t>(n - 1)]);
+    if (markdown) {
+        std::printf("| animation | path | I2C mean | I2C p95 | I2C max | SPI bytes mean | SPI p95 | SPI max |\n");
+        std::printf("|---|---|---:|---:|---:|---:|---:|---:|\n");
+    } else {
+        std::printf("\nKinds of animation, %d frames each: bit times over I2C, bytes over SPI, per frame\n\n", count);
+        std::printf("%-24s %-6s %8s %8s %8s %8s %8s %8s %8s\n", "animation", "path", "mean", "p95", "max", "bytes",
+                    "p95", "max", "delta %");
+    }
+    for (const AnimationKind &k : kKinds) {
+        const std::vector<Image> frames = frames_of(&k, count);
+        double burst_mean = 0;
+        for (const Path *p : {&kPaths[1], &kPaths[2]}) {
+            const Summary i2c = summary(per_frame(*p, frames), &Sample::i2c_bits);
+            const Summary spi = summary(per_frame(*p, frames, 4000000), &Sample::spi_bytes);
+            const char *path = p == &kPaths[1] ? "burst" : "delta";
+            if (p == &kPaths[1])
+                burst_mean = i2c.mean;
+            if (markdown)
+                std::printf("| %s | %s | %.0f | %llu | %llu | %.0f | %llu | %llu |\n", k.name, path, i2c.mean,
+                            static_cast<unsigned long long>(i2c.p95), static_cast<unsigned long long>(i2c.max),
+                            spi.mean, static_cast<unsigned long long>(spi.p95),
+                            static_cast<unsigned long long>(spi.max));
+            else
+                std::printf("%-24s %-6s %8.0f %8llu %8llu %8.0f %8llu %8llu %8.1f\n", k.name, path, i2c.mean,
+                            static_cast<unsigned long long>(i2c.p95), static_cast<unsigned long long>(i2c.max),
+                            spi.mean, static_cast<unsigned long long>(spi.p95),
+                            static_cast<unsigned long long>(spi.max), 100.0 * i2c.mean / burst_mean);
+        }
+    }
+}
+
+void report(int count, bool markdown)
+{
+    if (markdown) {
+        kinds_table(std::min(count, 600), true);
+        return;
+    }
+    const std::vector<Image> frames = frames_of(nullptr, count);
     std::printf("The default animation, %d frames, on the simulated board\n", count);
     std::printf("(the delta's first frame is whole: nothing is known of the panel before it)\n\n");
     i2c_table(frames);
     spi_table(frames);
+    kinds_table(std::min(count, 600), false);
 }
 
-void one_delta(int k)
+// count deltas of an animation, for callgrind; the first frame goes as a
+// burst outside the deltas counted.
+void deltas(int count, const AnimationKind *kind)
 {
-    Image before, image;
-    animation_frame(k - 1, before);
-    animation_frame(k, image);
+    const std::vector<Image> frames = frames_of(kind, count + 1);
     start();
-    OLED_Ostrel_Display_Burst(before.data());
+    OLED_Ostrel_Display_Burst(frames[0].data());
     const uint64_t bits0 = sim::Board::instance().stats().wire_bits;
-    OLED_Ostrel_Display_Delta(image.data());
-    std::printf("delta of frame %d against frame %d: %llu bit times\n", k, k - 1,
-                static_cast<unsigned long long>(sim::Board::instance().stats().wire_bits - bits0));
+    for (int n = 1; n <= count; n++)
+        OLED_Ostrel_Display_Delta(frames[static_cast<size_t>(n)].data());
+    std::printf("%d deltas of %s: %.0f bit times a frame\n", count, kind ? kind->name : "the default animation",
+                static_cast<double>(sim::Board::instance().stats().wire_bits - bits0) / count);
 }
 
 long number(const char *text, long lo, long hi)
@@ -197,25 +336,39 @@ long number(const char *text, long lo, long hi)
 
 int main(int argc, char **argv)
 {
-    long value = -1;
-    if (argc == 1) {
-        report(kAnimationFrames);
+    long frames = kAnimationFrames, one = -1;
+    bool markdown = false;
+    const AnimationKind *kind = nullptr;
+    bool bad = false, help = false;
+    for (int i = 1; i < argc && !bad; i++) {
+        const bool has_value = i + 1 < argc;
+        if (std::strcmp(argv[i], "--frames") == 0 && has_value)
+            bad = (frames = number(argv[++i], 1, 1000000)) < 0;
+        else if (std::strcmp(argv[i], "--one-delta") == 0 && has_value)
+            bad = (one = number(argv[++i], 1, 1000000)) < 0;
+        else if (std::strcmp(argv[i], "--kind") == 0 && has_value)
+            bad = (kind = kind_named(argv[++i])) == nullptr;
+        else if (std::strcmp(argv[i], "--markdown") == 0)
+            markdown = true;
+        else if (std::strcmp(argv[i], "--help") == 0)
+            help = true;
+        else
+            bad = true;
+    }
+    if (!bad && !help) {
+        if (one > 0)
+            deltas(static_cast<int>(one), kind);
+        else
+            report(static_cast<int>(frames), markdown);
         return 0;
     }
-    if (argc == 3 && std::strcmp(argv[1], "--frames") == 0 && (value = number(argv[2], 1, 1000000)) > 0) {
-        report(static_cast<int>(value));
-        return 0;
-    }
-    if (argc == 3 && std::strcmp(argv[1], "--one-delta") == 0 && (value = number(argv[2], 2, 1000000)) > 0) {
-        one_delta(static_cast<int>(value));
-        return 0;
-    }
-    const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
     std::fprintf(help ? stdout : stderr,
-                 "usage: %s [--frames N | --one-delta K]\n"
+                 "usage: %s [--frames N] [--markdown] | --one-delta K [--kind KIND]\n"
                  "bus cost per frame of the default animation (N frames, default %d) on the three display paths,\n"
-                 "over I2C and over SPI;\n"
-                 "--one-delta K: one delta, frame K against frame K - 1, for valgrind --tool=callgrind\n",
+                 "over I2C and over SPI, and of the burst and the delta on each kind of animation (at most 600\n"
+                 "frames); --markdown: that last table alone, in markdown;\n"
+                 "--one-delta K: K deltas of the default animation or of KIND, for valgrind --tool=callgrind\n"
+                 "KIND: sparse random flips, moving block, text changing in place, row-wise bar, marquee, full invert\n",
                  argv[0], kAnimationFrames);
     return help ? 0 : 2;
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +131,7 @@ void Board::configure(const Settings &settings, bool keep_trace)
     nack_last_ = nack ? settings_.nack_last : 0;
     now_ns_ = 0;
     real_start_ns_ = monotonic_ns();
+    slept_to_ns_ = 0;
     i2c_on_ = false;
     address_ = 0;
     dirty_ = false;
@@ -263,11 +265,15 @@ void Board::pass_time(uint64_t ns, bool interruptible)
     now_ns_ += ns;
     if (settings_.clock == Settings::Clock::Virtual)
         return;
-    // Bus time is slept in batches; a delay is slept at once.
-    if (!interruptible && now_ns_ < monotonic_ns() - real_start_ns_ + 2000000)
+    // Bus time is owed, not slept: the program's next delay sleeps it off
+    // with the delay, one sleep for a frame and its wait. Only a program that
+    // never waits is held back, once the clock is a second ahead of the host.
+    // What was last slept to counts as reached.
+    if (!interruptible && now_ns_ < std::max(monotonic_ns() - real_start_ns_, slept_to_ns_) + kMostOwedNs)
         return;
     const uint64_t target = real_start_ns_ + now_ns_;
     timespec ts{static_cast<time_t>(target / 1000000000u), static_cast<long>(target % 1000000000u)};
+    slept_to_ns_ = now_ns_;
     if (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR)
         now_ns_ = monotonic_ns() - real_start_ns_; // cut short by a signal
 }

@@ -180,6 +180,8 @@ private:
     bool fast_writes_ = false;
     uint64_t now_ns_ = 0;
     uint64_t real_start_ns_ = 0;
+    uint64_t slept_to_ns_ = 0;                          // on the real clock: the board time last slept to
+    static constexpr uint64_t kMostOwedNs = 1000000000; // bus time owed before it is slept
     std::vector<std::unique_ptr<Output>> outputs_;
     bool calls_wanted_ = false, pictures_wanted_ = false;
     const TraceMemory *kept_trace_ = nullptr;

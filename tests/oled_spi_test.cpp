@@ -333,7 +333,9 @@ TEST_F(SpiPanelTest, GlassEqualsTheImageAfterEveryBurstAndDeltaOfRandomSequences
         const std::string what = std::string(burst ? "burst" : "delta") + " of step " + std::to_string(step);
         expect_glass(image, what);
         if (!burst) {
-            EXPECT_LE(spi_bytes() - bytes0, kBurstBytes + (step == 0 ? 1 : 0)) << what;
+            // A burst's bytes, and its switch to page addressing wherever
+            // the controller may not be in it.
+            EXPECT_LE(spi_bytes() - bytes0, kBurstBytes + 1) << what;
         }
         if (!burst && step % 4 == 2 && step > 0) {
             EXPECT_TRUE(writes.empty()) << what;

@@ -94,6 +94,7 @@ TEST_F(PanelTest, EachSettingReachesTheInitialisation)
         {"invert", "1", {{12, 0xA7}}},
         {"multiplex", "64", {{14, 0x3F}}},
         {"offset", "32", {{16, 0x20}}},
+        {"offset", "0", {}},
         {"clock_divide", "0xF0", {{18, 0xF0}}},
         {"dcdc", "0x8B", {{24, 0x8B}}},
     };
@@ -111,6 +112,10 @@ TEST_F(PanelTest, EachSettingReachesTheInitialisation)
         EXPECT_EQ(w[0].address, 0x3C);
         close(p);
     }
+    // Along a reversed scan the offset goes the other way.
+    reconfigure(test_settings());
+    open(config_of({{"offset", "32"}, {"flip_y", "1"}}));
+    EXPECT_EQ(commands_of(take_writes().at(0)).at(16), 96);
     // Flip and half a turn undo each other.
     reconfigure(test_settings());
     open(config_of({{"flip_x", "1"}, {"rotate", "180"}}));
@@ -185,8 +190,10 @@ TEST_F(PanelTest, ModulesAsSoldAreWrongWithTheDefaultsAndRightWithTheirSettings)
         sim::Settings::Module module;
         std::initializer_list<std::pair<const char *, const char *>> settings;
     };
-    sim::Settings::Module com32, mirror_x, mirror_y, mirror_xy, at_3d;
+    sim::Settings::Module com32, mirror_x, mirror_y, mirror_xy, at_3d, com32_mirror_y, com32_mirror_xy;
     com32.com = 32;
+    com32_mirror_y.com = com32_mirror_xy.com = 32;
+    com32_mirror_y.mirror_y = com32_mirror_xy.mirror_y = com32_mirror_xy.mirror_x = true;
     mirror_x.mirror_x = true;
     mirror_y.mirror_y = true;
     mirror_xy.mirror_x = mirror_xy.mirror_y = true;
@@ -197,6 +204,8 @@ TEST_F(PanelTest, ModulesAsSoldAreWrongWithTheDefaultsAndRightWithTheirSettings)
         {"mirrored top to bottom", mirror_y, {{"flip_y", "1"}}},
         {"mirrored both ways", mirror_xy, {{"rotate", "180"}}},
         {"strapped for 0x3D", at_3d, {{"address", "0x3D"}}},
+        {"from COM 32, mirrored top to bottom", com32_mirror_y, {{"offset", "32"}, {"flip_y", "1"}}},
+        {"from COM 32, mirrored both ways", com32_mirror_xy, {{"offset", "32"}, {"rotate", "180"}}},
     };
     const PanelImage im = random_image(21);
     for (const Case &k : cases) {

@@ -367,7 +367,8 @@ TEST_F(PlayTest, Faults)
         {{dir + "/bad"}, {}, dir + "/bad/3.bmp: ", 2},
         {{dir + "/clip.mp4"}, {{"PATH", dir + "/empty"}},
          "ostrel-play: ffmpeg is not installed; install it (sudo apt-get install ffmpeg) to play a video\n", 0},
-        {{"-"}, {{"OSTREL_SIM_FAIL", "init"}}, "ostrel-play: the board could not be started\n", 0},
+        // The board's own reason, on the panel API's word.
+        {{"-"}, {{"OSTREL_SIM_FAIL", "init"}}, "ostrel-play: sim: the board was told to fail its start-up (OSTREL_SIM_FAIL=init)\n", 0},
     };
     for (const auto &c : cases) {
         const ProcessResult r = play(c.args, c.env);

@@ -45,7 +45,10 @@ typedef struct ostrel_panel_config {
     int rst_pin;           /* BCM GPIO numbers: reset 27, */
     int dc_pin;            /* D/C 25 (on I2C the address select: high for 0x3D), */
     int cs_pin;            /* chip select 8 */
-    int offset;            /* display offset (0xD3): 0 to 127; 0 */
+    int offset;            /* display offset (0xD3): 0 to 127; 0. N for a module
+                              whose glass's top line is wired to COM N; with the
+                              COM scan reversed (flip_y, rotate 180 or 270) the
+                              handle sends 128 - N, which puts the same module right */
     int start_line;        /* display start line (0xDC): 0 to 127; 0 */
     int multiplex;         /* lines driven (0xA8, value - 1): 1 to 128; 128 */
     int clock_divide;      /* clock divide / oscillator (0xD5): 0x41 */

@@ -27,6 +27,7 @@ struct SharedBoard {
     std::unique_ptr<board::Board> board;
     int handles = 0;
     std::mutex lock;
+    std::vector<ostrel_panel *> panels; // started on it, under lock
 };
 
 std::mutex boards_lock; // guards boards and the handle counts
@@ -78,7 +79,7 @@ uint64_t i2c_bits(size_t bytes)
 
 } // namespace
 
-struct ostrel_panel : oled::I2cWriter, oled::SpiWriter {
+struct ostrel_panel : oled::Link {
     ostrel_panel_config config{};
     SharedBoard *shared = nullptr;
     std::unique_ptr<board::I2cDevice> i2c;
@@ -92,21 +93,18 @@ struct ostrel_panel : oled::I2cWriter, oled::SpiWriter {
     bool quarter = false; // rotate 90 or 270: turned at show
     std::array<uint8_t, OSTREL_PANEL_IMAGE_BYTES> turned{};
 
-    bool write(std::span<const uint8_t> bytes) override
-    {
-        bits += i2c_bits(bytes.size());
-        const board::Status s = i2c->write(bytes);
-        if (!s) {
-            bus_error = s.why();
-            failed_writes++;
-        }
-        return s.ok();
-    }
-
+    // Every write of the handle's transport: one I2C write after the
+    // address, or one SPI transfer with D/C high for data.
     bool write(std::span<const uint8_t> bytes, bool data) override
     {
-        bits += 8 * static_cast<uint64_t>(bytes.size());
-        const board::Status s = spi->write(bytes, data);
+        board::Status s;
+        if (i2c) {
+            bits += i2c_bits(bytes.size());
+            s = i2c->write(bytes);
+        } else {
+            bits += 8 * static_cast<uint64_t>(bytes.size());
+            s = spi->write(bytes, data);
+        }
         if (!s) {
             bus_error = s.why();
             failed_writes++;
@@ -133,7 +131,9 @@ oled::InitValues init_values(const ostrel_panel_config &c)
     v.com_reversed = (c.flip_y != 0) != half;
     v.reverse = c.invert != 0;
     v.multiplex = static_cast<uint8_t>(c.multiplex - 1);
-    v.offset = static_cast<uint8_t>(c.offset);
+    // The offset is applied along the scan: with the scan reversed the same
+    // wiring is put right by the offset the other way round.
+    v.offset = static_cast<uint8_t>(v.com_reversed ? (128 - c.offset) % 128 : c.offset);
     v.clock_divide = static_cast<uint8_t>(c.clock_divide);
     v.dcdc = static_cast<uint8_t>(c.dcdc);
     return v;
@@ -204,9 +204,12 @@ std::string open_devices(ostrel_panel &p)
         if (c.i2c_hz != 0)
             if (s = p.i2c->set_clock(c.i2c_hz); !s)
                 return s.why();
-        p.transport = oled::i2c_transport(static_cast<oled::I2cWriter &>(p));
+        p.transport = std::make_unique<oled::I2cTransport>(p);
         return "";
     }
+    // On SPI the device drives D/C and CS; D/C must be an output for it.
+    if (s)
+        s = b.pin_mode(dc, board::PinMode::Output);
     if (!s)
         return s.why();
     board::SpiConfig sc;
@@ -215,7 +218,23 @@ std::string open_devices(ostrel_panel &p)
     sc.hz = c.spi_hz;
     if (s = b.open_spi(sc, p.spi); !s)
         return s.why();
-    p.transport = oled::spi_transport(static_cast<oled::SpiWriter &>(p));
+    p.transport = std::make_unique<oled::SpiTransport>(p);
+    // The SPI master takes GPIO 7 to 11 (CE1, CE0, MISO, MOSI, SCLK): a panel
+    // on I2C whose chip select is CE0 or CE1 (GPIO 8 by default) would be
+    // deselected with it. Its lines are driven again.
+    for (ostrel_panel *other : p.shared->panels) {
+        if (other->config.bus != OSTREL_PANEL_BUS_I2C)
+            continue;
+        for (int pin : {other->config.cs_pin, other->config.dc_pin}) {
+            if ((pin != 7 && pin != 8) || pin == c.cs_pin || pin == c.dc_pin)
+                continue;
+            const bool high = pin == other->config.dc_pin && other->config.address == 0x3D;
+            if (s = b.pin_mode(static_cast<unsigned>(pin), board::PinMode::Output); s)
+                s = b.pin_write(static_cast<unsigned>(pin), high);
+            if (!s)
+                return s.why();
+        }
+    }
     return "";
 }
 
@@ -230,11 +249,11 @@ std::string start_panel(ostrel_panel &p)
         b.delay_ms(100);
     }
     const auto sequence = oled::init_sequence(init_values(p.config));
-    if (!p.transport->send(sequence, {}))
+    if (!p.transport->send_commands(sequence))
         return p.bus_error.empty() ? "not acknowledged" : p.bus_error;
     b.delay_ms(200);
     const uint8_t on[] = {0xAF};
-    if (!p.transport->send(on, {}))
+    if (!p.transport->send_commands(on))
         return p.bus_error.empty() ? "not acknowledged" : p.bus_error;
     return "";
 }
@@ -267,6 +286,7 @@ void release(ostrel_panel *p)
     if (p->shared) {
         {
             std::lock_guard guard(p->shared->lock);
+            std::erase(p->shared->panels, p);
             p->transport.reset();
             p->i2c.reset();
             p->spi.reset();
@@ -347,6 +367,8 @@ ostrel_panel *ostrel_panel_open(const ostrel_panel_config *config, char *err, si
             if (!why.empty())
                 why = not_answering(p->config) + ": " + why;
         }
+        if (why.empty())
+            p->shared->panels.push_back(p);
     }
     if (!why.empty()) {
         set_error(err, errlen, why);
@@ -445,7 +467,7 @@ void ostrel_panel_close(ostrel_panel *panel)
     if (!panel->config.keep_on_exit) {
         const uint8_t off[] = {0xAE};
         std::lock_guard guard(panel->shared->lock);
-        panel->transport->send(off, {}); // the display may be gone already
+        panel->transport->send_commands(off); // the display may be gone already
     }
     release(panel);
 }
