@@ -1,6 +1,7 @@
 """Other threads run while the bus works. At the board's real clock and a
-slow bus one full picture takes about a second; the main thread, which only
-ever waits for the GIL, notes the time as often as it runs."""
+slow bus one full picture keeps the bus busy for about a second, and the
+next write waits for it; the main thread, which only ever waits for the GIL,
+notes the time as often as it runs."""
 
 import threading
 import time
@@ -17,8 +18,9 @@ import ostrel
 panel = ostrel.Panel()
 span = []
 def show():
-    start = time.monotonic()
     panel.show_full({pattern(11)!r})
+    start = time.monotonic()
+    panel.show_full({pattern(12)!r})
     span.extend([start, time.monotonic()])
 worker = threading.Thread(target=show)
 worker.start()
