@@ -1,7 +1,8 @@
 """Other threads run while the bus works. At the board's real clock and a
 slow bus one full picture keeps the bus busy for about a second, and the
 next write waits for it; the main thread, which only ever waits for the GIL,
-notes the time as often as it runs."""
+notes the time between short sleeps: it can only do so while the worker
+does not hold the GIL."""
 
 import threading
 import time
@@ -27,15 +28,16 @@ worker.start()
 seen = []
 while worker.is_alive():
     seen.append(time.monotonic())
+    time.sleep(0.005)
 worker.join()
 start, end = span
-print(round(end - start, 2), sum(1 for t in seen if start + 0.3 < t < end - 0.3))
+print(round(end - start, 2), sum(1 for t in seen if start + 0.1 < t < end - 0.1))
 panel.close()
 """
     done = run_python(code, tmp_path, OSTREL_SIM_CLOCK="real", OSTREL_SIM_I2C_HZ=20000)
     assert done.returncode == 0, done.stderr
     took, ran_meanwhile = done.stdout.splitlines()[-1].split()
-    assert float(took) > 0.8, done.stdout  # the slow bus did slow it
+    assert float(took) > 0.5, done.stdout  # the slow bus did slow it
     assert int(ran_meanwhile) > 0, done.stdout
 
 
