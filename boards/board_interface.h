@@ -2,7 +2,7 @@
 // beside it) to hardware. A board is the machine the program runs on: the
 // simulated one (sim), a Raspberry Pi through the bcm2835 library (bcm2835),
 // or through the kernel's drivers (linux). Every board that could be built is
-// in the library; one is chosen at run time (open_board below).
+// in the library; one is chosen at run time (process_board, open_board below).
 //
 // Nothing here prints. Every operation that can fail returns a Status whose
 // reason is one line of text without a line end, complete enough to show a
@@ -12,7 +12,7 @@
 // How a device layer uses it:
 //
 //     std::string why;
-//     std::unique_ptr<ostrel::board::Board> b = ostrel::board::open_board({}, why);
+//     ostrel::board::Board *b = ostrel::board::process_board(why);
 //     if (!b) { report(why); return; }              // unknown or not built-in board
 //     if (Status s = b->start(ostrel::board::kUsesI2c); !s) { report(s.why()); return; }
 //     b->pin_mode(27, PinMode::Output);              // RST
@@ -29,7 +29,8 @@
 // on one bus (0x3C and 0x3D), an I2C and an SPI device. Devices of one bus
 // share its clock: set_clock on one changes it for all (clock() of each says
 // the rate in force). Close (destroy) every device before stop() and before
-// the Board itself is destroyed. All of it is for one thread at a time.
+// the Board itself is destroyed. All of it is for one thread at a time;
+// linking the target ostrel_boards gives every board built in.
 #pragma once
 
 #include <cstdint>
@@ -41,20 +42,25 @@
 
 namespace ostrel::board {
 
-// What an operation reports: done, or why not.
+// What an operation reports: done, or why not. A done one is a null
+// pointer: a write that goes through costs no string.
 class [[nodiscard]] Status {
 public:
     Status() = default; // done
     static Status failed(std::string why) { return Status(std::move(why)); }
 
-    bool ok() const { return why_.empty(); }
+    bool ok() const { return !why_; }
     explicit operator bool() const { return ok(); }
     // Empty when done.
-    const std::string &why() const { return why_; }
+    const std::string &why() const
+    {
+        static const std::string none;
+        return why_ ? *why_ : none;
+    }
 
 private:
-    explicit Status(std::string why) : why_(why.empty() ? "failed" : std::move(why)) {}
-    std::string why_;
+    explicit Status(std::string why) : why_(std::make_unique<const std::string>(why.empty() ? "failed" : std::move(why))) {}
+    std::unique_ptr<const std::string> why_;
 };
 
 enum class PinMode : uint8_t { Input, Output };
@@ -177,6 +183,14 @@ public:
 // the build's default), not started. nullptr with one line in why ("no board
 // \"x\": the boards built in are sim, linux") for a name not built in.
 std::unique_ptr<Board> open_board(std::string_view name, std::string &why);
+
+// The board of the process: open_board({}) at the first call, then the same
+// object at every call, never destroyed (a program that ends without
+// stopping it leaves the hardware as it is). The device layer's board: a
+// panel API beside it shares this one rather than opening the hardware
+// twice. nullptr, with the same line in why at every call, when the name is
+// not built in.
+Board *process_board(std::string &why);
 
 // The boards built into this library, by name, separated by ", ".
 std::string built_in_boards();

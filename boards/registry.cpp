@@ -2,7 +2,6 @@
 #include "board_interface.h"
 #include "board_list.h"
 
-#include <csignal>
 #include <cstdlib>
 
 namespace ostrel::board {
@@ -26,8 +25,6 @@ constexpr Entry kBoards[] = {
     {"linux", make_linux_board},
 #endif
 };
-
-volatile std::sig_atomic_t stop_flag = 0;
 
 } // namespace
 
@@ -58,14 +55,15 @@ std::unique_ptr<Board> open_board(std::string_view name, std::string &why)
     return nullptr;
 }
 
-void request_stop()
+Board *process_board(std::string &why)
 {
-    stop_flag = 1;
-}
-
-bool stop_requested()
-{
-    return stop_flag != 0;
+    static Board *board = nullptr;
+    static std::string failure;
+    if (!board && failure.empty())
+        board = open_board({}, failure).release();
+    if (!board)
+        why = failure;
+    return board;
 }
 
 } // namespace ostrel::board

@@ -262,3 +262,42 @@ TEST_F(DevConfigOpenTest, BusClockAsSetAndRatesThisBoardCannotReach)
     }
     EXPECT_EQ(board().i2c_hz(), 125000000u);
 }
+
+// The masters run from the core clock of the Pi they are on; the board
+// divides that, so the rates asked for hold on every model, and the trace
+// shows the divider it chose.
+TEST_F(DevConfigTest, TheBusClocksHoldOnEveryPiModel)
+{
+    struct Case {
+        const char *pi;
+        unsigned i2c_divider, spi_divider;
+    };
+    const Case cases[] = {{"1", 624, 30}, {"2", 624, 30}, {"zero", 1000, 50}, {"zero2", 1000, 50},
+                          {"3", 1000, 50}, {"4", 1250, 62}};
+    for (const Case &c : cases) {
+        auto s = test_settings();
+        s.pi = c.pi;
+        s.core_hz = sim::core_clock_of(c.pi);
+        for (bool spi : {false, true}) {
+            s.panel = spi ? sim::Settings::Panel::Spi : sim::Settings::Panel::I2c;
+            reconfigure(s);
+            testing::internal::CaptureStdout();
+            ASSERT_EQ(spi ? DEV_ModuleInit_SPI() : DEV_ModuleInit(), 0) << c.pi;
+            testing::internal::GetCapturedStdout();
+            take_trace();
+            if (!spi) {
+                ASSERT_EQ(DEV_I2C_Set_Baudrate(400000), 0) << c.pi;
+                EXPECT_EQ(take_trace(), (Lines{"i2c-baudrate 400000", "i2c-divider " + std::to_string(c.i2c_divider)}));
+                EXPECT_NEAR(DEV_I2C_Speed(), 400000.0, 4000.0) << c.pi;
+                EXPECT_EQ(DEV_I2C_Speed(), board().i2c_hz()) << "the rate the bus runs at";
+            } else {
+                ASSERT_EQ(DEV_SPI_Set_Speed(8000000), 0) << c.pi;
+                EXPECT_EQ(take_trace(), (Lines{"spi-speed 8000000", "spi-divider " + std::to_string(c.spi_divider)}));
+                EXPECT_NEAR(DEV_SPI_Speed(), 8000000.0, 400000.0) << c.pi;
+                EXPECT_LE(DEV_SPI_Speed(), 8400000u) << c.pi;
+                EXPECT_EQ(DEV_SPI_Speed(), board().spi().hz());
+            }
+            DEV_ModuleExit();
+        }
+    }
+}

@@ -18,14 +18,16 @@ function(ostrel_linux_test name)
   gtest_discover_tests(linux_${name} DISCOVERY_TIMEOUT 120)
 endfunction()
 
+if(NOT TARGET ostrel_board_linux)
+  return()
+endif()
 ostrel_linux_test(spidev_test ostrel_linuxdev)
 ostrel_linux_test(i2c_dev_test ostrel_linuxdev)
 ostrel_linux_test(sysfs_gpio_test ostrel_linuxdev)
-if(TARGET ostrel_stack_linux)
-  ostrel_linux_test(board_test ostrel_stack_linux ostrel_simulator)
-  # The test support's headers only: its library is on the simulated board.
-  target_include_directories(linux_board_test PRIVATE ${PROJECT_SOURCE_DIR}/boards/linux ${CMAKE_CURRENT_LIST_DIR}/support)
-endif()
+ostrel_linux_test(board_test ostrel_stack ostrel_simulator)
+ostrel_linux_test(gpio_cdev_test ostrel_board_linux)
+# The test support's headers only: its library is on the simulated board.
+target_include_directories(linux_board_test PRIVATE ${PROJECT_SOURCE_DIR}/boards/linux ${CMAKE_CURRENT_LIST_DIR}/support)
 
 # main on the Linux board against the simulated board's panel model: one
 # main, the board chosen at run time.

@@ -158,9 +158,9 @@ TEST_F(FastPathTest, GlassEqualsTheImageAfterEveryBurstAndDeltaOfRandomSequences
     }
 }
 
-// Two changes in one page are joined when the unchanged bytes between them
-// cost fewer bit times than a break; a lone byte or two ride as Co = 1 pairs
-// in the next write; two changes down one column go in vertical addressing;
+// Changes in one page are joined where the unchanged bytes between them cost
+// fewer bit times than a break; a lone byte or two ride as Co = 1 pairs in
+// the next write, which may make the break the cheaper; two changes down one column go in vertical addressing;
 // the page and column halves the controller holds are left out.
 TEST_F(FastPathTest, ExactTrafficOfSmallDeltas)
 {
@@ -173,15 +173,18 @@ TEST_F(FastPathTest, ExactTrafficOfSmallDeltas)
         {"one byte: page and both column halves, commands apart from the data (76 bit times)",
          {{3, 40}},
          {{0x00, 0xB3, 0x08, 0x12}, {0x40, 0xA0}}},
-        {"gap of 4 columns, low half only: joined",
+        {"gap of 4 columns, low half only: the first byte and the command as pairs (joined would be 121)",
          {{3, 2}, {3, 7}},
-         {{0x00, 0xB3, 0x02, 0x10}, {0x40, 0xA0, 0, 0, 0, 0, 0xA1}}},
+         {{0x00, 0xB3, 0x02, 0x10}, {0xC0, 0xA0, 0x80, 0x07, 0x40, 0xA1}}},
         {"gap of 5 columns, low half only: the first byte and the command as pairs in the second's write",
          {{3, 2}, {3, 8}},
          {{0x00, 0xB3, 0x02, 0x10}, {0xC0, 0xA0, 0x80, 0x08, 0x40, 0xA1}}},
-        {"gap of 6 columns across a column-high boundary: joined",
+        {"gap of 6 columns across a column-high boundary: both halves as pairs (joined would be 139)",
          {{3, 9}, {3, 16}},
-         {{0x00, 0xB3, 0x09, 0x10}, {0x40, 0xA0, 0, 0, 0, 0, 0, 0, 0xA1}}},
+         {{0x00, 0xB3, 0x09, 0x10}, {0xC0, 0xA0, 0x80, 0x00, 0x80, 0x11, 0x40, 0xA1}}},
+        {"three changes with gaps of 2: joined",
+         {{3, 2}, {3, 5}, {3, 8}},
+         {{0x00, 0xB3, 0x02, 0x10}, {0x40, 0xA0, 0, 0, 0xA1, 0, 0, 0xA2}}},
         {"gap of 7 columns across a column-high boundary: both halves as pairs",
          {{3, 8}, {3, 16}},
          {{0x00, 0xB3, 0x08, 0x10}, {0xC0, 0xA0, 0x80, 0x00, 0x80, 0x11, 0x40, 0xA1}}},

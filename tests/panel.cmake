@@ -15,3 +15,11 @@ target_compile_definitions(panel_programs_test PRIVATE PANEL_PROBE="$<TARGET_FIL
   MAIN_PROGRAM="$<TARGET_FILE:main>" PLAY_PROGRAM="$<TARGET_FILE:ostrel-play>" SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(panel_programs_test panel_probe main ostrel-play)
 gtest_discover_tests(panel_programs_test DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+
+# The C header from C: a program built by the C compiler and linked as a C
+# program links the library, run on the simulated board.
+add_executable(panel_c_consumer panel_c_consumer.c)
+set_target_properties(panel_c_consumer PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON)
+target_link_libraries(panel_c_consumer PRIVATE ostrel ostrel_warnings)
+add_test(NAME panel_c_consumer
+         COMMAND ${CMAKE_COMMAND} -E env OSTREL_SIM_CLOCK=virtual OSTREL_SIM_VIEW=none ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:panel_c_consumer>)

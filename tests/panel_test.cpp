@@ -2,7 +2,9 @@
 // them, modules as sold, rotations, two panels at once, failures.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ostrel/panel.h"
@@ -153,6 +155,12 @@ TEST_F(PanelTest, AddressSelectOfTheModuleFollowsTheAddress)
     const PanelImage im = random_image(5);
     EXPECT_EQ(ostrel_panel_show(p, im.data()), 0) << ostrel_panel_error(p);
     EXPECT_TRUE(lit_equal(glass1(), expected_glass(im)));
+    close(p);
+    // A module whose address is strapped no longer follows D/C.
+    sim::Settings s = test_settings();
+    s.module.address = 0x3C;
+    reconfigure(s);
+    EXPECT_EQ(open_fails(config_of({{"address", "0x3D"}})).rfind("the panel does not answer at 0x3D", 0), 0u);
 }
 
 TEST_F(PanelTest, ImageUprightAndTurnedAsAskedOnTheGlass)
@@ -241,8 +249,12 @@ TEST_F(PanelTest, TwoPanelsAtOnceEachWithItsPictureAndShadow)
         reconfigure(s);
         ostrel_panel *a = open(config_of({}));
         ostrel_panel *b = open(config_of({{"bus", name}, {"address", "0x3D"}, {"rst_pin", "22"}, {"dc_pin", "24"},
-                                          {"cs_pin", "7"}, {"rotate", "90"}}));
+                                          {"cs_pin", "7"}, {"rotate", "90"}, {"spi_hz", "8000000"}}));
         ASSERT_TRUE(a && b) << name;
+        if (bus == sim::Settings::Panel::Spi) {
+            EXPECT_EQ(ostrel_panel_bus_hz(b), board().spi().hz());
+            EXPECT_NEAR(board().spi().hz(), 8000000, 400000) << "spi_hz reaches the SPI master";
+        }
         const PanelImage one = random_image(1), two = random_image(2);
         ASSERT_EQ(ostrel_panel_show(a, one.data()), 0) << ostrel_panel_error(a);
         ASSERT_EQ(ostrel_panel_show(b, two.data()), 0) << ostrel_panel_error(b);
@@ -306,10 +318,19 @@ TEST_F(PanelTest, OpenFailsWithTheReasonAndLeavesTheBoardFree)
 {
     ostrel_panel_config bad = config_of({});
     bad.rotate = 45;
-    EXPECT_EQ(open_fails(bad), "bad configuration: rotate: expected 0, 90, 180 or 270");
+    EXPECT_EQ(open_fails(bad), "bad configuration: bad value '45' for rotate: expected 0, 90, 180 or 270");
     bad = config_of({});
     bad.address = 0x78;
-    EXPECT_EQ(open_fails(bad), "bad configuration: address: expected 0x3C or 0x3D");
+    EXPECT_EQ(open_fails(bad), "bad configuration: bad value '120' for address: expected 0x3C or 0x3D");
+    bad = config_of({});
+    bad.contrast = -1;
+    EXPECT_EQ(open_fails(bad), "bad configuration: bad value '-1' for contrast: expected a number from 0 to 255");
+    bad = config_of({});
+    bad.bus = 7;
+    EXPECT_EQ(open_fails(bad), "bad configuration: bad value '7' for bus: expected i2c or spi");
+    bad = config_of({});
+    memset(bad.board, 'x', sizeof bad.board);
+    EXPECT_EQ(open_fails(bad), "bad configuration: board: not a terminated name");
     const std::string unknown = open_fails(config_of({{"board", "nosuch"}}));
     EXPECT_NE(unknown.find("nosuch"), std::string::npos) << unknown;
     EXPECT_NE(unknown.find("sim"), std::string::npos) << "names the boards built in: " << unknown;
@@ -367,4 +388,29 @@ TEST_F(PanelTest, CxxPanelClosesItselfAndRefusesAWrongSize)
     s.fail = sim::Settings::Fail::NoPanel;
     reconfigure(s);
     EXPECT_THROW(ostrel::Panel{none}, ostrel::Error);
+}
+
+// Two handles, each used from a thread of its own, on one board.
+TEST_F(PanelTest, HandlesOfTwoThreadsMeetOnTheBoardSafely)
+{
+    sim::Settings s = test_settings();
+    s.module2 = sim::Settings::Module{};
+    s.module2->rst = 22, s.module2->dc = 24, s.module2->cs = 7;
+    reconfigure(s);
+    ostrel_panel *a = open(config_of({}));
+    ostrel_panel *b = open(config_of({{"address", "0x3D"}, {"rst_pin", "22"}, {"dc_pin", "24"}, {"cs_pin", "7"}}));
+    ASSERT_TRUE(a && b);
+    auto play = [](ostrel_panel *p, uint32_t seed, int &failed) {
+        for (uint32_t n = 0; n < 400; n++) {
+            failed += ostrel_panel_show(p, random_image(seed + n).data());
+            ostrel_panel_delay_us(p, 1000);
+        }
+    };
+    int failed_a = 0, failed_b = 0;
+    std::thread ta(play, a, 100, std::ref(failed_a)), tb(play, b, 500, std::ref(failed_b));
+    ta.join();
+    tb.join();
+    EXPECT_EQ(failed_a + failed_b, 0);
+    EXPECT_TRUE(lit_equal(glass1(), expected_glass(random_image(499))));
+    EXPECT_TRUE(lit_equal(glass2(), expected_glass(random_image(899))));
 }

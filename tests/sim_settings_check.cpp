@@ -50,7 +50,7 @@ TEST(SimSettingsTest, MalformedValueStopsAtTheFirstCallNamingTheVariable)
         {"OSTREL_SIM_FAIL", "nack:5-3"},    {"OSTREL_SIM_FAIL", "nack:2-"}, {"OSTREL_SIM_SIGINT_AT", "0"},
         {"OSTREL_SIM_SIGINT_AT", "picture:0"}, {"OSTREL_SIM_SIGINT_AT", "ms:"}, {"OSTREL_SIM_SIGINT_AT", "frame:3"},
         {"OSTREL_SIM_PANEL", "usb"},
-        {"OSTREL_SIM_RECORD", "run.png"},
+        {"OSTREL_SIM_RECORD", "run.png"},  {"OSTREL_SIM_PI", "5"},       {"OSTREL_SIM_PINS", "alt3"},
         {"OSTREL_SIM_MODULE", ""},          {"OSTREL_SIM_MODULE", "address=0x78"}, {"OSTREL_SIM_MODULE", "com=128"},
         {"OSTREL_SIM_MODULE", "mirror=z"},  {"OSTREL_SIM_MODULE", "com"},          {"OSTREL_SIM_MODULE", "com=1,"},
         {"OSTREL_SIM_MODULE", "bus=spi"},   {"OSTREL_SIM_MODULE2", "rst=54"},      {"OSTREL_SIM_MODULE2", "bus=usb"},

@@ -4,6 +4,7 @@
 // by a fixed 250 MHz; the dividers here come from the core clock the
 // firmware reports (mailbox.h).
 #include <bcm2835.h>
+#include <sys/mman.h>
 
 #include <array>
 #include <cstdio>
@@ -30,8 +31,6 @@ std::string hex(uint8_t address)
     snprintf(text, sizeof text, "0x%02x", address);
     return text;
 }
-
-class Bcm2835Board;
 
 class Bcm2835I2c final : public I2cDevice {
 public:
@@ -155,9 +154,12 @@ public:
         for (size_t i = 0; i < kBusPins.size(); i++)
             functions_[i] = function_of(kBusPins[i]);
         bus_address_ = 0xFF;
-        // The divider the firmware or the kernel left.
-        i2c_hz_ = bcm2835_bsc1 ? bsc::rate_of(core_hz_, static_cast<uint16_t>(bcm2835_peri_read(bcm2835_bsc1 + BCM2835_BSC_DIV / 4)))
-                               : 0;
+        // The divider the firmware or the kernel left; without root only the
+        // GPIO registers are mapped (/dev/gpiomem), the others are MAP_FAILED.
+        const bool bsc_mapped = bcm2835_bsc1 != nullptr && bcm2835_bsc1 != MAP_FAILED;
+        i2c_hz_ = bsc_mapped
+                      ? bsc::rate_of(core_hz_, static_cast<uint16_t>(bcm2835_peri_read(bcm2835_bsc1 + BCM2835_BSC_DIV / 4)))
+                      : 0;
         started_ = true;
         return {};
     }

@@ -1,11 +1,28 @@
 #include "sleep.h"
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 
 #include "board_interface.h"
 
 namespace ostrel::board {
+
+namespace {
+
+volatile std::sig_atomic_t stop_flag = 0;
+
+} // namespace
+
+void request_stop()
+{
+    stop_flag = 1;
+}
+
+bool stop_requested()
+{
+    return stop_flag != 0;
+}
 
 void sleep_us(uint64_t us)
 {

@@ -1,5 +1,6 @@
 // Waits on the monotonic clock that a stop request or a signal cuts short,
-// for the boards on real hardware.
+// for the boards on real hardware; the stop request itself
+// (board_interface.h) is kept here, for every board.
 #pragma once
 
 #include <cstdint>

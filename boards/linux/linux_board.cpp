@@ -162,8 +162,6 @@ private:
     int fd_;
 };
 
-class LinuxBoard;
-
 class LinuxSpi final : public SpiDevice {
 public:
     LinuxSpi(const SpiConfig &config, std::string path, int fd, bool kernel_cs, linux_board::GpioLines *lines)

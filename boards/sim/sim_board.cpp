@@ -16,14 +16,16 @@ sim::Board &soc() { return sim::Board::instance(); }
 
 class SimI2c final : public I2cDevice {
 public:
-    explicit SimI2c(const I2cConfig &config) : config_(config) {}
+    explicit SimI2c(const I2cConfig &config) : config_(config), soc_(soc()) {}
 
+    // A frame is thousands of these: the simulated board's short way, inline.
     Status write(std::span<const uint8_t> bytes) override
     {
         // Devices of one bus share its master: each write goes to its own.
-        if (soc().i2c_address() != config_.address)
-            soc().i2c_set_address(config_.address);
-        if (soc().i2c_write(reinterpret_cast<const char *>(bytes.data()), static_cast<uint32_t>(bytes.size())) == 0)
+        if (soc_.i2c_address() != config_.address) [[unlikely]]
+            soc_.i2c_set_address(config_.address);
+        if (soc_.i2c_write(reinterpret_cast<const char *>(bytes.data()), static_cast<uint32_t>(bytes.size())) == 0)
+            [[likely]]
             return {};
         return Status::failed("no acknowledge at " + hex(config_.address));
     }
@@ -47,6 +49,7 @@ public:
 
 private:
     I2cConfig config_;
+    sim::Board &soc_;
 };
 
 class SimSpi final : public SpiDevice {

@@ -117,6 +117,12 @@ const char *ostrel_panel_error(const ostrel_panel *panel);
  * bytes is 1 + 9 x (1 + n) + 1; on SPI 8 a byte. */
 uint64_t ostrel_panel_bit_times(const ostrel_panel *panel);
 
+/* Sets the clock of the handle's bus (I2C or SPI) to about hz; it applies to
+ * every device on that bus. 0 when set, 1 when the board cannot (the error
+ * then says what to change: on the linux board the kernel sets the I2C
+ * clock). */
+int ostrel_panel_set_bus_hz(ostrel_panel *panel, uint32_t hz);
+
 /* The clock of the handle's bus in force, in Hz, as the board runs it; 0
  * where the board cannot tell. */
 uint32_t ostrel_panel_bus_hz(const ostrel_panel *panel);

@@ -10,11 +10,10 @@ namespace board = ostrel::board;
 
 namespace {
 
-// Chosen at the first call that needs it and kept for the process: every
+// The process's board, chosen at the first call that needs it: every
 // start-up after it runs on the same board. Never destroyed: a program that
 // ends without DEV_ModuleExit leaves the hardware as the Part always has.
 board::Board *the_board = nullptr;
-bool board_unknown = false;
 
 std::unique_ptr<board::I2cDevice> panel_i2c;
 std::unique_ptr<board::SpiDevice> panel_spi;
@@ -43,16 +42,15 @@ void spi_failed(const board::Status &s)
 
 uint8_t panel_bus = DEV_BUS_I2C;
 
-// The board, or nullptr (said once) when OSTREL_BOARD names none built in.
-board::Board *hardware()
+// The board, or nullptr when OSTREL_BOARD names none built in (why says
+// so, for the start-ups to tell).
+board::Board *hardware(std::string *why = nullptr)
 {
-    if (!the_board && !board_unknown) {
-        std::string why;
-        the_board = board::open_board({}, why).release();
-        if (!the_board) {
-            board_unknown = true;
-            fprintf(stderr, "%s\n", why.c_str());
-        }
+    if (!the_board) {
+        std::string failure;
+        the_board = board::process_board(failure);
+        if (why)
+            *why = failure;
     }
     return the_board;
 }
@@ -73,7 +71,10 @@ uint8_t i2c_write(const uint8_t *buf, uint32_t len)
 board::Board *start_board(uint8_t bus)
 {
     panel_bus = bus;
-    board::Board *b = hardware();
+    std::string unknown;
+    board::Board *b = hardware(&unknown);
+    if (!b)
+        fprintf(stderr, "%s\n", unknown.c_str());
     if (b) {
         if (board::Status s = b->start(bus == DEV_BUS_SPI ? board::kUsesSpi : board::kUsesI2c); !s) {
             fprintf(stderr, "%s\n", s.why().c_str());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #include "oled_bits.h"
@@ -47,10 +48,58 @@ struct Stroke {
 // the pieces a mixed plan adds.
 constexpr int kMaxStrokes = kPages * kColumns + kColumns;
 
+constexpr uint32_t kNever = 0x3FFFFFFF;
+
+// A plan, and as it grows the cheapest grouping of its bytes: every group of
+// bytes of one kind goes as pairs in the write that is open, or as a stream
+// that ends its write.
 struct Plan {
     std::array<Stroke, kMaxStrokes> strokes;
     int count = 0;
     At end;
+    // Best bit times so far with no write open (the last group a stream),
+    // and with a write open that holds pairs only.
+    uint32_t closed = 0, open = kNever;
+    int groups = 0;
+    // Per group: bit 0, the best closed state came from the open one; bit 1,
+    // the best open state did.
+    std::array<uint8_t, 2 * kMaxStrokes> from;
+
+    void restart()
+    {
+        count = groups = 0;
+        closed = 0;
+        open = kNever;
+    }
+
+    void group(const Prices &p, uint32_t n)
+    {
+        const uint32_t stream = p.stream + n * p.stream_byte;
+        const uint32_t via_closed = closed + p.write + stream, via_open = open + stream;
+        uint8_t f = via_open < via_closed ? 1 : 0;
+        uint32_t next_open = kNever;
+        if (p.pair_byte != 0) {
+            const uint32_t pairs = n * p.pair_byte;
+            const uint32_t a = closed + p.write + pairs, b = open + pairs;
+            next_open = std::min(a, b);
+            f = static_cast<uint8_t>(f | (b < a ? 2 : 0));
+        }
+        closed = std::min(via_closed, via_open);
+        open = next_open;
+        from[static_cast<size_t>(groups++)] = f;
+    }
+
+    uint32_t bits() const { return std::min(closed, open); }
+
+    // Per group, whether it goes as pairs.
+    void grouping(uint8_t *paired) const
+    {
+        bool is_open = open < closed;
+        for (int k = groups - 1; k >= 0; k--) {
+            paired[k] = is_open;
+            is_open = (from[static_cast<size_t>(k)] >> (is_open ? 1 : 0)) & 1;
+        }
+    }
 };
 
 // What differs, both ways round: per page a bit per column, per column a bit
@@ -58,6 +107,7 @@ struct Plan {
 struct Changes {
     std::array<std::array<uint64_t, 2>, kPages> pages;
     std::array<uint16_t, kColumns> columns;
+    std::array<uint8_t, kPages> page_runs; // runs of changed columns in each page
     bool any;
 };
 
@@ -90,24 +140,54 @@ uint64_t load64(const uint8_t *p)
     return v;
 }
 
-// Image row j is controller column 127 - j; its byte i lies in page i.
+// An 8 x 8 matrix of bits, byte r holding row r, turned so that byte c
+// holds what was bit c of every row.
+constexpr uint64_t transpose8(uint64_t x)
+{
+    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    x ^= t ^ (t << 28);
+    return x;
+}
+
+// Image row j is controller column 127 - j; its byte i lies in page i. Eight
+// rows at a time, the changed bytes of each page become a byte of that
+// page's columns at once.
 void find_changes(const uint8_t *image, const uint8_t *known, Changes &out)
 {
     out.pages = {};
     out.any = false;
-    for (int j = 0; j < kColumns; j++) {
-        const uint8_t *a = image + j * kRowBytes, *b = known + j * kRowBytes;
-        const uint64_t lo = load64(a) ^ load64(b), hi = load64(a + 8) ^ load64(b + 8);
-        const int c = kColumns - 1 - j;
-        if ((lo | hi) == 0) {
-            out.columns[static_cast<size_t>(c)] = 0;
-            continue;
+    for (int block = 0; block < kColumns / 8; block++) {
+        // Byte 7 - k: which pages changed in row 8 * block + k, so that bit
+        // m of a page's byte is column 120 - 8 * block + m.
+        uint64_t low = 0, high = 0;
+        for (int k = 0; k < 8; k++) {
+            const int j = block * 8 + k;
+            const uint8_t *a = image + j * kRowBytes, *b = known + j * kRowBytes;
+            const uint64_t lo = load64(a) ^ load64(b), hi = load64(a + 8) ^ load64(b + 8);
+            uint32_t m = 0;
+            if ((lo | hi) != 0) {
+                const uint32_t l = nonzero_bytes(lo), h = nonzero_bytes(hi);
+                m = l | h << 8;
+                low |= static_cast<uint64_t>(l) << (8 * (7 - k));
+                high |= static_cast<uint64_t>(h) << (8 * (7 - k));
+            }
+            out.columns[static_cast<size_t>(kColumns - 1 - j)] = static_cast<uint16_t>(m);
         }
-        const uint16_t m = static_cast<uint16_t>(nonzero_bytes(lo) | nonzero_bytes(hi) << 8);
-        out.columns[static_cast<size_t>(c)] = m;
+        if ((low | high) == 0)
+            continue;
         out.any = true;
-        for (uint32_t bits = m; bits != 0; bits &= bits - 1)
-            out.pages[static_cast<size_t>(std::countr_zero(bits))][static_cast<size_t>(c >> 6)] |= 1ull << (c & 63);
+        const int first = kColumns - 8 - 8 * block;
+        const size_t word = static_cast<size_t>(first >> 6);
+        const int shift = first & 63;
+        for (int half = 0; half < 2; half++) {
+            uint64_t t = transpose8(half ? high : low);
+            for (int page = half * 8; t != 0; page++, t >>= 8)
+                out.pages[static_cast<size_t>(page)][word] |= (t & 0xFF) << shift;
+        }
     }
 }
 
@@ -155,17 +235,72 @@ uint32_t break_bits(const Prices &p, uint32_t commands)
     return group_bits(p, commands) + p.write + p.stream;
 }
 
-// Adds strokes to a plan, keeping where the pointer stands after the last.
+// A page's 128 columns as two words, shifted towards higher columns or
+// lower ones.
+using Columns = std::array<uint64_t, 2>;
+
+Columns up(const Columns &m, int k)
+{
+    return {m[0] << k, m[1] << k | m[0] >> (64 - k)};
+}
+
+Columns down(const Columns &m, int k)
+{
+    return {m[0] >> k | m[1] << (64 - k), m[1] >> k};
+}
+
+// Fills gaps of at most g columns between set ones: each run grown by g
+// towards higher columns, then shrunk back by as much (a morphological
+// closing), and the ones themselves kept. Near column 127 a gap may stay
+// open; the joining of runs still sees it.
+Columns close_gaps(Columns m, int g)
+{
+    Columns grown = m;
+    for (int k = 1; k <= g; k++) {
+        const Columns s = up(m, k);
+        grown = {grown[0] | s[0], grown[1] | s[1]};
+    }
+    Columns out = grown;
+    for (int k = 1; k <= g; k++) {
+        const Columns s = down(grown, k);
+        out = {out[0] & s[0], out[1] & s[1]};
+    }
+    return {out[0] | m[0], out[1] | m[1]};
+}
+
+// Commands needed to start stroke s from at.
+int commands_needed(const At &at, const Stroke &s)
+{
+    return (at.mode != (s.vertical ? Mode::vertical : Mode::page)) + (at.page != s.page) +
+           (at.column < 0 || (at.column & 0x0F) != (s.column & 0x0F)) +
+           (at.column < 0 || (at.column >> 4) != (s.column >> 4));
+}
+
+// Plans of few strokes take them nearest first.
+constexpr int kOrderedStrokes = 24;
+
+// Adds strokes to a plan. A stroke is open while it may still grow; once
+// closed it gets its commands from where the last left the pointer, and its
+// bytes their grouping.
 class Planner {
 public:
-    Planner(const Prices &prices, At at, Plan &plan) : prices_(prices), at_(at), plan_(plan) { plan_.count = 0; }
+    Planner(const Prices &prices, At at, Plan &plan, bool in_order = false)
+        : prices_(prices), start_(at), at_(at), plan_(plan), in_order_(in_order)
+    {
+        plan_.restart();
+        while (short_gap_ < 32 && (short_gap_ + 1) * prices_.stream_byte < break_bits(prices_, 1))
+            short_gap_++;
+    }
 
     // Strokes along page p over the columns set in mask, ascending; two are
     // joined where rewriting the unchanged bytes between them is cheaper than
-    // a break.
-    void page_strokes(int p, std::array<uint64_t, 2> mask)
+    // a break. Gaps short enough to join whatever commands a break needs are
+    // filled first, all at once.
+    void page_strokes(int p, std::array<uint64_t, 2> mask, int runs = kColumns)
     {
-        Stroke *open = nullptr;
+        if (runs > 3)
+            mask = close_gaps(mask, short_gap_);
+        bool mine = false; // the open stroke is in this page
         for (int half = 0; half < 2; half++) {
             uint64_t m = mask[static_cast<size_t>(half)];
             while (m != 0) {
@@ -175,10 +310,12 @@ public:
                 const int length = std::countr_one(m >> (start & 63));
                 const int end = start + length;
                 m = (end & 63) == 0 ? 0 : m & (~0ull << (end & 63));
-                if (open && join(start))
-                    extend(open, end - open->column);
-                else
-                    open = add(false, p, start, length);
+                if (mine && join(start)) {
+                    open_->length = static_cast<uint8_t>(end - open_->column);
+                } else {
+                    add(false, p, start, length);
+                    mine = true;
+                }
             }
         }
     }
@@ -193,138 +330,104 @@ public:
         int start = std::countr_zero(mask);
         if ((mask & 1) && (mask & 0x8000) && mask != 0xFFFF)
             start = (kPages - std::countl_zero(static_cast<uint16_t>(~mask))) % kPages;
-        Stroke *open = nullptr;
-        int open_end = 0; // where the open stroke ends, counted from start
-        for (int k = 0; k < kPages; k++) {
-            const int p = (start + k) % kPages;
-            if (!(mask >> p & 1))
-                continue;
-            if (open && static_cast<uint32_t>(k - open_end) * prices_.stream_byte < break_bits(prices_, 1))
-                extend(open, open->length + k + 1 - open_end);
+        // Bit k: page start + k, wrapping.
+        uint32_t r = ((mask >> start) | (mask << (kPages - start))) & 0xFFFF;
+        int open_end = -1; // past the open stroke of this column, counted from start
+        while (r != 0) {
+            const int k = std::countr_zero(r);
+            const int length = std::countr_one(r >> k);
+            if (open_end >= 0 && static_cast<uint32_t>(k - open_end) * prices_.stream_byte < break_bits(prices_, 1))
+                open_->length = static_cast<uint8_t>(open_->length + k + length - open_end);
             else
-                open = add(true, p, c, 1);
-            open_end = k + 1;
+                add(true, (start + k) % kPages, c, length);
+            open_end = k + length;
+            r &= open_end >= kPages ? 0u : ~0u << open_end;
         }
     }
 
-    const At &at() const { return at_; }
+    // Closes the last stroke; few strokes are put nearest first.
+    void done()
+    {
+        close();
+        if (!in_order_ && plan_.count > 1 && plan_.count <= kOrderedStrokes)
+            reorder();
+        plan_.end = at_;
+    }
 
 private:
-    Stroke *add(bool vertical, int page, int column, int length)
+    void add(bool vertical, int page, int column, int length)
     {
+        close();
         Stroke &s = plan_.strokes[static_cast<size_t>(plan_.count++)];
         s.page = static_cast<uint8_t>(page);
         s.column = static_cast<uint8_t>(column);
         s.length = static_cast<uint8_t>(length);
         s.vertical = vertical;
-        s.command_count = commands_for(at_, vertical, page, column, s.commands);
-        at_ = after(s);
-        return &s;
+        open_ = &s;
     }
 
-    void extend(Stroke *s, int length)
+    void close()
     {
-        s->length = static_cast<uint8_t>(length);
-        at_ = after(*s);
+        if (open_)
+            settle(*open_);
+        open_ = nullptr;
+    }
+
+    // A single byte lands the same in either addressing mode, so it takes
+    // the one in force.
+    void settle(Stroke &s)
+    {
+        if (s.length == 1 && at_.mode != Mode::unknown)
+            s.vertical = at_.mode == Mode::vertical;
+        s.command_count = commands_for(at_, s.vertical, s.page, s.column, s.commands);
+        if (s.command_count)
+            plan_.group(prices_, s.command_count);
+        plan_.group(prices_, s.length);
+        at_ = after(s);
+    }
+
+    // Each next the one the fewest commands reach, again from the start.
+    void reorder()
+    {
+        const int n = plan_.count;
+        plan_.restart();
+        plan_.count = n;
+        at_ = start_;
+        for (int i = 0; i < n; i++) {
+            int pick = i, fewest = 5;
+            for (int k = i; k < n && fewest > 0; k++) {
+                Stroke s = plan_.strokes[static_cast<size_t>(k)];
+                if (s.length == 1 && at_.mode != Mode::unknown)
+                    s.vertical = at_.mode == Mode::vertical;
+                const int c = commands_needed(at_, s);
+                if (c < fewest) {
+                    fewest = c;
+                    pick = k;
+                }
+            }
+            std::rotate(&plan_.strokes[static_cast<size_t>(i)], &plan_.strokes[static_cast<size_t>(pick)],
+                        &plan_.strokes[static_cast<size_t>(pick)] + 1);
+            settle(plan_.strokes[static_cast<size_t>(i)]);
+        }
     }
 
     // Whether to write on through the unchanged columns up to start, in the
-    // page the pointer stands in.
+    // page the open stroke runs along.
     bool join(int start) const
     {
-        const int next = at_.column;
-        if (next < 0)
-            return false;
+        const int next = open_->column + open_->length;
         const uint32_t commands = ((next & 0x0F) != (start & 0x0F)) + ((next >> 4) != (start >> 4));
         return static_cast<uint32_t>(start - next) * prices_.stream_byte < break_bits(prices_, commands);
     }
 
     const Prices &prices_;
+    const At start_;
     At at_;
     Plan &plan_;
+    bool in_order_;
+    Stroke *open_ = nullptr;
+    int short_gap_ = 0; // the longest gap joined even where a break needs one command
 };
-
-// Commands needed to start stroke s from at. A single byte lands the same
-// in either addressing mode, so it takes the one in force.
-int commands_needed(const At &at, const Stroke &s)
-{
-    const bool either = s.length == 1 && at.mode != Mode::unknown;
-    return (!either && at.mode != (s.vertical ? Mode::vertical : Mode::page)) + (at.page != s.page) +
-           (at.column < 0 || (at.column & 0x0F) != (s.column & 0x0F)) +
-           (at.column < 0 || (at.column >> 4) != (s.column >> 4));
-}
-
-// Few strokes go nearest first, each where the fewest commands bring the
-// pointer; then every stroke gets its commands.
-constexpr int kOrderedStrokes = 24;
-
-void finish(Plan &plan, At at, bool in_order = false)
-{
-    const bool reorder = !in_order && plan.count <= kOrderedStrokes;
-    for (int i = 0; i < plan.count; i++) {
-        if (reorder) {
-            int pick = i, fewest = 5;
-            for (int k = i; k < plan.count && fewest > 0; k++) {
-                const int n = commands_needed(at, plan.strokes[static_cast<size_t>(k)]);
-                if (n < fewest) {
-                    fewest = n;
-                    pick = k;
-                }
-            }
-            std::rotate(&plan.strokes[static_cast<size_t>(i)], &plan.strokes[static_cast<size_t>(pick)],
-                        &plan.strokes[static_cast<size_t>(pick)] + 1);
-        }
-        Stroke &s = plan.strokes[static_cast<size_t>(i)];
-        if (s.length == 1 && at.mode != Mode::unknown)
-            s.vertical = at.mode == Mode::vertical;
-        s.command_count = commands_for(at, s.vertical, s.page, s.column, s.commands);
-        at = after(s);
-    }
-    plan.end = at;
-}
-
-// Bit times of a plan, its bytes grouped the cheapest way: every group of
-// bytes of one kind goes as pairs in the write that is open, or as a stream
-// that ends its write.
-uint32_t frame_plan(const Prices &p, const Plan &plan, uint8_t *paired)
-{
-    constexpr uint32_t kNever = 0x3FFFFFFF;
-    // Best cost so far with no write open (the last group a stream), and
-    // with a write open that holds pairs only.
-    uint32_t closed = 0, open = kNever;
-    int g = 0;
-    uint8_t from[2 * kMaxStrokes]; // per group: bit 0, the closed state came from open; bit 1, the open one
-    auto group = [&](uint32_t n) {
-        const uint32_t stream = p.stream + n * p.stream_byte;
-        const uint32_t via_closed = closed + p.write + stream, via_open = open + stream;
-        uint32_t next_open = kNever;
-        uint8_t f = via_open < via_closed ? 1 : 0;
-        if (p.pair_byte != 0) {
-            const uint32_t pairs = n * p.pair_byte;
-            const uint32_t a = closed + p.write + pairs, b = open + pairs;
-            next_open = std::min(a, b);
-            f = static_cast<uint8_t>(f | (b < a ? 2 : 0));
-        }
-        closed = std::min(via_closed, via_open);
-        open = next_open;
-        from[g++] = f;
-    };
-    for (int i = 0; i < plan.count; i++) {
-        const Stroke &s = plan.strokes[static_cast<size_t>(i)];
-        if (s.command_count)
-            group(s.command_count);
-        group(s.length);
-    }
-    const uint32_t bits = std::min(closed, open);
-    if (paired) {
-        bool is_open = open < closed;
-        for (int k = g - 1; k >= 0; k--) {
-            paired[k] = is_open;
-            is_open = (from[k] >> (is_open ? 1 : 0)) & 1;
-        }
-    }
-    return bits;
-}
 
 // The bytes of the new RAM, in the order the plan writes them.
 void gather_data(const Plan &plan, const uint8_t *image, uint8_t *out)
@@ -356,13 +459,18 @@ At at_of(const Shadow &s)
     return {s.mode, s.page, s.column};
 }
 
-// Every page whole, in page addressing.
+bool any_of(const std::array<uint64_t, 2> &m)
+{
+    return (m[0] | m[1]) != 0;
+}
+
+// Every page whole, in page addressing, in order.
 void plan_burst(const Prices &p, At at, Plan &plan)
 {
-    Planner planner(p, at, plan);
+    Planner planner(p, at, plan, true);
     for (int page = 0; page < kPages; page++)
         planner.page_strokes(page, {~0ull, ~0ull});
-    finish(plan, at, true);
+    planner.done();
 }
 
 // Page by page, in page addressing.
@@ -370,9 +478,9 @@ void plan_pages(const Prices &p, At at, const Changes &ch, Plan &plan)
 {
     Planner planner(p, at, plan);
     for (int page = 0; page < kPages; page++)
-        if ((ch.pages[static_cast<size_t>(page)][0] | ch.pages[static_cast<size_t>(page)][1]) != 0)
-            planner.page_strokes(page, ch.pages[static_cast<size_t>(page)]);
-    finish(plan, at);
+        if (any_of(ch.pages[static_cast<size_t>(page)]))
+            planner.page_strokes(page, ch.pages[static_cast<size_t>(page)], ch.page_runs[static_cast<size_t>(page)]);
+    planner.done();
 }
 
 // Column by column, in vertical addressing.
@@ -381,45 +489,53 @@ void plan_columns(const Prices &p, At at, const Changes &ch, Plan &plan)
     Planner planner(p, at, plan);
     for (int c = 0; c < kColumns; c++)
         planner.column_strokes(c, ch.columns[static_cast<size_t>(c)]);
-    finish(plan, at);
+    planner.done();
+}
+
+// More than one bit set.
+constexpr bool several(uint32_t m)
+{
+    return (m & (m - 1)) != 0;
 }
 
 // Columns whose changes stand alone along their pages go down the column in
-// vertical addressing; the rest page by page first.
+// vertical addressing; the rest page by page first. False when there are
+// none such.
 bool plan_mixed(const Prices &p, At at, const Changes &ch, Plan &plan)
 {
-    std::array<std::array<uint64_t, 2>, kPages> rest = ch.pages;
-    std::array<uint16_t, kColumns> down{};
-    bool any = false;
+    std::array<std::array<uint64_t, 2>, kPages> rest;
+    std::array<uint8_t, kColumns> down;
+    int n = 0;
     for (int c = 0; c < kColumns; c++) {
         const uint32_t m = ch.columns[static_cast<size_t>(c)];
-        if (std::popcount(m) < 2)
+        if (!several(m))
             continue;
         const uint32_t beside = (c > 0 ? ch.columns[static_cast<size_t>(c - 1)] : 0u) |
                                 (c < kColumns - 1 ? ch.columns[static_cast<size_t>(c + 1)] : 0u);
         if ((m & beside) != 0)
             continue;
-        down[static_cast<size_t>(c)] = static_cast<uint16_t>(m);
-        any = true;
+        if (n == 0)
+            rest = ch.pages;
+        down[static_cast<size_t>(n++)] = static_cast<uint8_t>(c);
         for (uint32_t bits = m; bits != 0; bits &= bits - 1)
             rest[static_cast<size_t>(std::countr_zero(bits))][static_cast<size_t>(c >> 6)] &= ~(1ull << (c & 63));
     }
-    if (!any)
+    if (n == 0)
         return false;
     Planner planner(p, at, plan);
     for (int page = 0; page < kPages; page++)
-        if ((rest[static_cast<size_t>(page)][0] | rest[static_cast<size_t>(page)][1]) != 0)
+        if (any_of(rest[static_cast<size_t>(page)]))
             planner.page_strokes(page, rest[static_cast<size_t>(page)]);
-    for (int c = 0; c < kColumns; c++)
-        planner.column_strokes(c, down[static_cast<size_t>(c)]);
-    finish(plan, at);
+    for (int i = 0; i < n; i++)
+        planner.column_strokes(down[static_cast<size_t>(i)], ch.columns[down[static_cast<size_t>(i)]]);
+    planner.done();
     return true;
 }
 
 uint8_t send(Shadow &s, Transport &t, const Plan &plan, const uint8_t *image)
 {
     Scratch &sc = scratch;
-    frame_plan(t.prices(), plan, sc.paired);
+    plan.grouping(sc.paired);
     gather_data(plan, image, sc.data);
     uint8_t last_mode = 0; // the last addressing-mode command sent
     int pieces = 0, group = 0;
@@ -463,6 +579,22 @@ uint8_t send(Shadow &s, Transport &t, const Plan &plan, const uint8_t *image)
     return 0;
 }
 
+// Set bits, counted in the word: not every target counts them in one
+// instruction, and a call to the runtime's count costs more than this.
+int ones(uint64_t v)
+{
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((v * 0x0101010101010101ull) >> 56);
+}
+
+// Runs of set bits in a page's mask, or in a column's: their first bits.
+int runs(const std::array<uint64_t, 2> &m)
+{
+    return ones(m[0] & ~(m[0] << 1)) + ones(m[1] & ~(m[1] << 1 | m[0] >> 63));
+}
+
 } // namespace
 
 Shadow &part_shadow()
@@ -476,33 +608,63 @@ uint8_t update(Shadow &shadow, Transport &bus, const uint8_t *image, bool whole)
     Scratch &sc = scratch;
     const Prices &p = bus.prices();
     const At at = at_of(shadow);
-    plan_burst(p, at, sc.burst);
-    if (whole || !shadow.ram_known)
+    if (whole || !shadow.ram_known) {
+        plan_burst(p, at, sc.burst);
         return send(shadow, bus, sc.burst, image);
+    }
     Changes &ch = sc.changes;
     find_changes(image, shadow.image.data(), ch);
     if (!ch.any)
         return 0;
-    // The cheapest of page by page, column by column, both, and the burst.
-    const Plan *best = &sc.burst;
-    uint32_t best_bits = frame_plan(p, sc.burst, nullptr);
+    // Few changes: the cheapest of page by page, column by column, both
+    // (lone columns down) and the burst. Many: page by page or column by
+    // column, as the runs of changes go, and the burst where a plan comes
+    // near its cost.
+    int along = 0, down = 0, pages = 0, columns = 0;
+    for (int page = 0; page < kPages; page++) {
+        const int n = runs(ch.pages[static_cast<size_t>(page)]);
+        ch.page_runs[static_cast<size_t>(page)] = static_cast<uint8_t>(n);
+        along += n;
+        pages += n != 0;
+    }
+    // Four columns to a word, each in its lane of 16 bits.
+    for (int c = 0; c < kColumns; c += 4) {
+        uint64_t v;
+        std::memcpy(&v, &ch.columns[static_cast<size_t>(c)], sizeof v);
+        if (v == 0)
+            continue;
+        down += ones(v & ~((v << 1) & 0xFFFEFFFEFFFEFFFEull));
+        uint64_t any = (v | v >> 8) & 0x00FF00FF00FF00FFull;
+        any |= any >> 4;
+        any |= any >> 2;
+        any |= any >> 1;
+        columns += ones(any & 0x0001000100010001ull);
+    }
+    const bool few = along <= kOrderedStrokes || down <= kOrderedStrokes;
+    const Plan *best = nullptr;
     auto consider = [&](const Plan &candidate) {
-        const uint32_t bits = frame_plan(p, candidate, nullptr);
-        if (bits < best_bits) {
-            best_bits = bits;
+        if (!best || candidate.bits() < best->bits())
             best = &candidate;
-        }
     };
-    plan_pages(p, at, ch, sc.pages);
-    consider(sc.pages);
-    bool down_a_column = false;
-    for (uint16_t m : ch.columns)
-        down_a_column = down_a_column || std::popcount(m) >= 2;
-    if (down_a_column) {
+    // Commands, roughly, in halves: the first stroke in a page takes the
+    // page and both column halves, a further one a column half or two; the
+    // first down a column a column half and the page, a further one the page.
+    const int by_pages = 6 * pages + 3 * (along - pages), by_columns = 4 * columns + 2 * (down - columns);
+    const bool close = 10 * std::abs(by_pages - by_columns) < std::min(by_pages, by_columns);
+    if (few || close || by_pages <= by_columns) {
+        plan_pages(p, at, ch, sc.pages);
+        consider(sc.pages);
+    }
+    if (few || close || by_columns < by_pages) {
         plan_columns(p, at, ch, sc.columns);
         consider(sc.columns);
-        if (plan_mixed(p, at, ch, sc.mixed))
-            consider(sc.mixed);
+    }
+    if (few && plan_mixed(p, at, ch, sc.mixed))
+        consider(sc.mixed);
+    // Only a plan of nearly every byte can cost what a burst does.
+    if (best->bits() >= kPages * kColumns * p.stream_byte) {
+        plan_burst(p, at, sc.burst);
+        consider(sc.burst);
     }
     return send(shadow, bus, *best, image);
 }

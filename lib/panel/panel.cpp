@@ -24,7 +24,8 @@ namespace {
 // given back) when the last of them closes. Its lock keeps handles used
 // from different threads from meeting on it.
 struct SharedBoard {
-    std::unique_ptr<board::Board> board;
+    board::Board *board = nullptr;
+    std::unique_ptr<board::Board> owned; // null for the process's board
     int handles = 0;
     std::mutex lock;
     std::vector<ostrel_panel *> panels; // started on it, under lock
@@ -33,25 +34,38 @@ struct SharedBoard {
 std::mutex boards_lock; // guards boards and the handle counts
 std::vector<std::unique_ptr<SharedBoard>> boards;
 
-// The started board of that name (empty: the run-time default), shared.
+// The board of that name, shared: the process's board (the device layer's)
+// when the name is empty or names it, else one of its own.
 SharedBoard *take_board(const std::string &name, unsigned uses, std::string &why)
 {
     std::lock_guard guard(boards_lock);
-    std::unique_ptr<board::Board> fresh = board::open_board(name, why);
-    if (!fresh)
+    std::unique_ptr<board::Board> owned;
+    board::Board *b = nullptr;
+    std::string unused;
+    board::Board *process = board::process_board(name.empty() ? why : unused);
+    if (process && (name.empty() || name == process->name())) {
+        b = process;
+    } else if (name.empty()) {
         return nullptr;
+    } else {
+        owned = board::open_board(name, why);
+        if (!owned)
+            return nullptr;
+        b = owned.get();
+    }
     for (auto &s : boards) {
-        if (std::string(s->board->name()) == fresh->name()) {
+        if (std::string(s->board->name()) == b->name()) {
             s->handles++;
             return s.get();
         }
     }
-    if (board::Status st = fresh->start(uses); !st) {
+    if (board::Status st = b->start(uses); !st) {
         why = st.why();
         return nullptr;
     }
     auto shared = std::make_unique<SharedBoard>();
-    shared->board = std::move(fresh);
+    shared->board = b;
+    shared->owned = std::move(owned);
     shared->handles = 1;
     boards.push_back(std::move(shared));
     return boards.back().get();
@@ -137,43 +151,6 @@ oled::InitValues init_values(const ostrel_panel_config &c)
     v.clock_divide = static_cast<uint8_t>(c.clock_divide);
     v.dcdc = static_cast<uint8_t>(c.dcdc);
     return v;
-}
-
-// Every value as config_set would take it: a struct filled by hand may hold
-// anything.
-std::string check(const ostrel_panel_config &c)
-{
-    auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
-    if (c.bus != OSTREL_PANEL_BUS_I2C && c.bus != OSTREL_PANEL_BUS_SPI)
-        return "bus: expected i2c or spi";
-    if (c.bus == OSTREL_PANEL_BUS_I2C && c.address != 0x3C && c.address != 0x3D)
-        return "address: expected 0x3C or 0x3D";
-    if (!in(c.i2c_bus, 0, 255))
-        return "i2c_bus: expected 0 to 255";
-    if (c.bus == OSTREL_PANEL_BUS_SPI && (c.spi_hz < 1 || c.spi_hz > 125000000))
-        return "spi_hz: expected 1 to 125000000";
-    if (c.i2c_hz > 10000000)
-        return "i2c_hz: expected 0 to 10000000";
-    for (int pin : {c.rst_pin, c.dc_pin, c.cs_pin})
-        if (!in(pin, 0, 53))
-            return "rst_pin, dc_pin, cs_pin: expected GPIO numbers 0 to 53";
-    if (!in(c.offset, 0, 127) || !in(c.start_line, 0, 127))
-        return "offset, start_line: expected 0 to 127";
-    if (!in(c.multiplex, 1, 128))
-        return "multiplex: expected 1 to 128";
-    if (!in(c.clock_divide, 0, 255) || !in(c.dcdc, 0, 255) || !in(c.contrast, 0, 255))
-        return "clock_divide, dcdc, contrast: expected 0 to 255";
-    for (int flag : {c.flip_x, c.flip_y, c.invert, c.keep_on_exit})
-        if (!in(flag, 0, 1))
-            return "flip_x, flip_y, invert, keep_on_exit: expected 0 or 1";
-    if (c.rotate != 0 && c.rotate != 90 && c.rotate != 180 && c.rotate != 270)
-        return "rotate: expected 0, 90, 180 or 270";
-    bool named = false;
-    for (char ch : c.board)
-        named = named || ch == '\0';
-    if (!named)
-        return "board: not a terminated name";
-    return "";
 }
 
 // The pins and the bus device; "" or why not.
@@ -296,21 +273,11 @@ void release(ostrel_panel *p)
     delete p;
 }
 
-int show(ostrel_panel *p, const uint8_t *image, bool whole)
-{
-    if (p == nullptr)
-        return 1;
-    if (image == nullptr) {
-        p->error = "show: no image";
-        return 1;
-    }
-    ostrel_panel_detail::turn(image, p->quarter, p->turned.data());
-    std::lock_guard guard(p->shared->lock);
-    return p->result(oled::update(p->shadow, *p->transport, p->turned.data(), whole) != 0, "show");
-}
+// The three ways of a picture: only what changed, the whole frame, or the
+// Part's byte-at-a-time display.
+enum class Path { delta, whole, bytes };
 
-// The Part's byte-at-a-time display of the planner's image.
-int show_bytes(ostrel_panel *p, const uint8_t *image)
+int show(ostrel_panel *p, const uint8_t *image, Path path)
 {
     if (p == nullptr)
         return 1;
@@ -320,6 +287,9 @@ int show_bytes(ostrel_panel *p, const uint8_t *image)
     }
     ostrel_panel_detail::turn(image, p->quarter, p->turned.data());
     std::lock_guard guard(p->shared->lock);
+    if (path != Path::bytes)
+        return p->result(oled::update(p->shadow, *p->transport, p->turned.data(), path == Path::whole) != 0, "show");
+    // Byte writes report nothing: a refusal shows in the handle's count.
     const uint64_t failed_before = p->failed_writes;
     const uint8_t *turned = p->turned.data();
     oled::send_frame_bytes(p->shadow, *p->transport, [turned](int k) { return oled::reverse(turned[k]); });
@@ -344,7 +314,7 @@ ostrel_panel *ostrel_panel_open(const ostrel_panel_config *config, char *err, si
         set_error(err, errlen, "no configuration given");
         return nullptr;
     }
-    if (const std::string bad = check(*config); !bad.empty()) {
+    if (const std::string bad = ostrel_panel_detail::check_config(*config); !bad.empty()) {
         set_error(err, errlen, "bad configuration: " + bad);
         return nullptr;
     }
@@ -380,17 +350,17 @@ ostrel_panel *ostrel_panel_open(const ostrel_panel_config *config, char *err, si
 
 int ostrel_panel_show(ostrel_panel *panel, const uint8_t *image)
 {
-    return show(panel, image, false);
+    return show(panel, image, Path::delta);
 }
 
 int ostrel_panel_show_full(ostrel_panel *panel, const uint8_t *image)
 {
-    return show(panel, image, true);
+    return show(panel, image, Path::whole);
 }
 
 int ostrel_panel_show_bytes(ostrel_panel *panel, const uint8_t *image)
 {
-    return show_bytes(panel, image);
+    return show(panel, image, Path::bytes);
 }
 
 int ostrel_panel_set_contrast(ostrel_panel *panel, uint8_t contrast)
@@ -419,6 +389,18 @@ const char *ostrel_panel_error(const ostrel_panel *panel)
 uint64_t ostrel_panel_bit_times(const ostrel_panel *panel)
 {
     return panel ? panel->bits : 0;
+}
+
+int ostrel_panel_set_bus_hz(ostrel_panel *panel, uint32_t hz)
+{
+    if (panel == nullptr)
+        return 1;
+    std::lock_guard guard(panel->shared->lock);
+    const board::Status s = panel->i2c ? panel->i2c->set_clock(hz) : panel->spi->set_clock(hz);
+    if (s)
+        return 0;
+    panel->error = "bus clock: " + s.why();
+    return 1;
 }
 
 uint32_t ostrel_panel_bus_hz(const ostrel_panel *panel)

@@ -160,6 +160,37 @@ bool set_key(ostrel_panel_config &c, std::string_view key, std::string_view valu
     return false;
 }
 
+std::string check_config(const ostrel_panel_config &c)
+{
+    if (memchr(c.board, '\0', sizeof c.board) == nullptr)
+        return "board: not a terminated name";
+    // Every field as the text config_set would take for it, through the one
+    // table of keys.
+    for (const Key &k : kKeys) {
+        std::string text, why;
+        switch (k.kind) {
+        case Kind::Board:
+            if (c.board[0] == '\0')
+                continue;
+            text = c.board;
+            break;
+        case Kind::Bus:
+            text = c.bus == OSTREL_PANEL_BUS_I2C ? "i2c" : c.bus == OSTREL_PANEL_BUS_SPI ? "spi" : std::to_string(c.bus);
+            break;
+        default:
+            if (k.field)
+                text = std::to_string(c.*k.field);
+            else
+                text = std::to_string(std::string_view(k.name) == "i2c_hz" ? c.i2c_hz : c.spi_hz);
+            break;
+        }
+        ostrel_panel_config scratch = c;
+        if (!set_key(scratch, k.name, text, why))
+            return why;
+    }
+    return "";
+}
+
 void set_error(char *err, size_t errlen, const std::string &message)
 {
     copy_message(message, err, errlen);

@@ -36,10 +36,17 @@ std::string read_config(const Options &o, ostrel_panel_config &c)
 
 std::string start_panel(const Options &o, const ostrel_panel_config &config)
 {
+    // Where the board cannot set the I2C clock it says why, and playing goes
+    // on at the clock the bus has; the share of the bus in use is then
+    // figured at the clock asked for, the best guess there is.
+    ostrel_panel_config opened = config;
+    opened.i2c_hz = 0;
     char err[1024];
-    panel = ostrel_panel_open(&config, err, sizeof err);
+    panel = ostrel_panel_open(&opened, err, sizeof err);
     if (panel == nullptr)
         return err;
+    if (config.bus == OSTREL_PANEL_BUS_I2C && ostrel_panel_set_bus_hz(panel, config.i2c_hz) != 0)
+        fprintf(stderr, "ostrel-play: %s\n", ostrel_panel_error(panel));
     if ((o.contrast >= 0 && ostrel_panel_set_contrast(panel, static_cast<uint8_t>(o.contrast)) != 0) ||
         (o.invert && ostrel_panel_set_invert(panel, 1) != 0)) {
         const std::string why = ostrel_panel_error(panel);
@@ -57,8 +64,6 @@ void stop_panel()
 
 uint32_t bus_clock(const ostrel_panel_config &config)
 {
-    // Where the board cannot set the I2C clock the share of the bus in use is
-    // figured at the clock asked for, the best guess there is.
     if (config.bus == OSTREL_PANEL_BUS_I2C)
         return config.i2c_hz;
     return ostrel_panel_bus_hz(panel);
