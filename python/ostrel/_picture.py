@@ -3,12 +3,11 @@ significant bit the leftmost pixel, a 1 bit a lit pixel."""
 
 import sys
 
+from . import _ostrel
+
 WIDTH = 128
 HEIGHT = 128
 IMAGE_BYTES = WIDTH // 8 * HEIGHT
-
-# "L" to "1": 128 and brighter is lit.
-_THRESHOLD = [0] * 128 + [255] * 128
 
 _EXPECTED = "a PIL image, a NumPy array of shape (128, 128) or 2048 bytes in the panel format"
 
@@ -47,16 +46,17 @@ def panel_bytes(picture, dither=False):
 def _from_pil(image, dither):
     if image.size != (WIDTH, HEIGHT):
         raise ValueError(f"expected a 128 x 128 image, not {image.size[0]} x {image.size[1]}")
-    if image.mode != "1":
+    if image.mode == "1":
+        # Its pixels made bytes of 0 or 255: PIL does that faster than it
+        # packs them itself.
+        grey = image.convert("L")
+    else:
         grey = image if image.mode == "L" else image.convert("L")
         if dither:
             # Floyd-Steinberg is what PIL's convert("1") does by default.
-            image = grey.convert("1")
-        else:
-            image = grey.point(_THRESHOLD, "1")
-    # PIL's "1" raw bytes are the panel's: rows of 16 bytes, MSB leftmost,
-    # a set bit a non-zero pixel.
-    return image.tobytes()
+            grey = grey.convert("1").convert("L")
+    # Lit from 128.
+    return _ostrel.pack(grey.tobytes())
 
 
 def _from_array(array, dither):

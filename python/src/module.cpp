@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -163,6 +164,31 @@ private:
     ostrel_panel *panel_ = nullptr;
 };
 
+// 128 x 128 pixels of a byte each, rows from the top (PIL's "L" bytes),
+// packed into the panel format: lit where the value is 128 or more, that is
+// where its top bit is set. Eight pixels at a time: their top bits gathered
+// by one multiply (the leftmost pixel the most significant bit). PIL's own
+// threshold and packing go pixel by pixel, ten times the work.
+py::bytes pack(const py::buffer &pixels)
+{
+    const py::buffer_info info = pixels.request();
+    const auto bytes = static_cast<size_t>(info.size * info.itemsize);
+    if (bytes != image_bytes * 8 || !PyBuffer_IsContiguous(info.view(), 'C'))
+        throw py::value_error("128 x 128 pixels of a byte each, not " + std::to_string(bytes) + " bytes");
+    const auto *in = static_cast<const uint8_t *>(info.ptr);
+    std::string out(image_bytes, '\0');
+    for (size_t i = 0; i < image_bytes; i++, in += 8) {
+        // The first pixel in the highest byte.
+        uint64_t eight;
+        std::memcpy(&eight, in, sizeof eight);
+        if constexpr (std::endian::native == std::endian::little)
+            eight = __builtin_bswap64(eight);
+        eight &= 0x8080808080808080u;
+        out[i] = static_cast<char>((eight * 0x0002040810204081u) >> 56);
+    }
+    return py::bytes(out);
+}
+
 } // namespace
 
 PYBIND11_MODULE(_ostrel, m)
@@ -175,6 +201,7 @@ PYBIND11_MODULE(_ostrel, m)
     error.attr("__doc__") = "A failure of the panel: it did not start, did not acknowledge a write, or is\n"
                             "closed. The message is the panel library's.";
 
+    m.def("pack", &pack, py::arg("pixels"));
     m.def("find_config", [] {
         char path[4096] = "";
         return ostrel_panel_config_find(path, sizeof path) ? py::object(py::str(path)) : py::object(py::none());
