@@ -12,7 +12,7 @@ from PIL import Image, ImageDraw
 import ostrel
 from ostrel.luma import sh1107
 
-from conftest import IMAGE_BYTES
+from conftest import IMAGE_BYTES, run_python
 
 
 def draw_canvas(device):
@@ -149,3 +149,18 @@ def test_an_image_of_another_size_is_refused():
     with pytest.raises(ValueError, match="128 x 128"):
         device.display(Image.new("1", (64, 64)))
     device.cleanup()
+
+
+def test_luma_core_is_imported_only_with_ostrel_luma(tmp_path):
+    code = """
+import sys
+import ostrel
+with ostrel.Panel() as panel:
+    panel.show(bytes(2048))
+print(sorted(m for m in sys.modules if m.split(".")[0] in ("luma", "PIL", "numpy")))
+import ostrel.luma
+print("luma.core.device" in sys.modules)
+"""
+    done = run_python(code, tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == ["[]", "True"]
