@@ -5,15 +5,21 @@ their own (for board settings that hold for a whole process)."""
 import os
 import subprocess
 import sys
-import tempfile
 
 import pytest
 
-# Before the first panel of this process starts the board.
 os.environ.setdefault("OSTREL_SIM_CLOCK", "virtual")
 os.environ.setdefault("OSTREL_SIM_VIEW", "none")
-_GLASS = os.path.join(tempfile.mkdtemp(prefix="ostrel-pytest-"), "glass.pbm")
-os.environ["OSTREL_SIM_SNAPSHOT"] = _GLASS
+_glass = None
+
+
+@pytest.fixture(scope="session", autouse=True)
+def _board_snapshot(tmp_path_factory):
+    """Where the board of this process keeps its snapshot: set before the
+    first panel starts the board, in pytest's own temporary directory."""
+    global _glass
+    _glass = tmp_path_factory.mktemp("board") / "glass.pbm"
+    os.environ["OSTREL_SIM_SNAPSHOT"] = str(_glass)
 
 IMAGE_BYTES = 2048
 
@@ -34,7 +40,7 @@ def glass():
     """What the simulated panel shows; read once the panel has closed with
     keep_on_exit (the board brings the snapshot up to date at every settled
     picture, and a close settles one)."""
-    return lambda: read_pbm(_GLASS)
+    return lambda: read_pbm(_glass)
 
 
 def pattern(seed):
