@@ -59,7 +59,7 @@ def _setting_text(key, value):
 def _configured(config, settings):
     configuration = _ostrel.Config()
     if config is not None:
-        configuration.load(os.fspath(config))
+        configuration.load(os.fsdecode(config))
     for key, value in settings.items():
         if key not in SETTINGS:
             raise TypeError(f"Panel() got an unexpected keyword argument {key!r} "

@@ -22,7 +22,7 @@ def find_config() -> str | None: ...
 class Panel:
     def __init__(
         self,
-        config: Union[str, os.PathLike[str], None] = None,
+        config: Union[str, bytes, os.PathLike[str], None] = None,
         *,
         board: str = ...,
         bus: Literal["i2c", "spi"] = ...,

@@ -1,6 +1,7 @@
 """ostrel.Panel: its settings and configuration file, its properties, closing,
 failures raised as ostrel.Error, and two panels at once."""
 
+import os
 import re
 
 import pytest
@@ -35,6 +36,8 @@ def test_settings_it_does_not_take(settings, error, words):
 def test_keywords_win_over_the_file(tmp_path, glass):
     conf = tmp_path / "panel.conf"
     conf.write_text("# a module that wants it reversed\ninvert = 1\n\ncontrast = 0x20\n")
+    with ostrel.Panel(os.fsencode(conf)) as panel:
+        assert (panel.invert, panel.contrast) == (True, 32)
     with ostrel.Panel(conf, keep_on_exit=True) as panel:
         assert (panel.invert, panel.contrast) == (True, 32)
         panel.show(PICTURE)
