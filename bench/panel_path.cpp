@@ -24,10 +24,13 @@
 #include "DEV_Config.h"
 #include "OLED_Ostrel.h"
 #include "animation.h"
+#include "animation_kinds.h"
+#include "bus_optimum.h"
 #include "board.h"
 #include "sim_start.h"
 #include "oled_bits.h"
 #include "bsc_clock.h"
+#include "oled_update.h"
 
 namespace {
 
@@ -40,97 +43,12 @@ void animation_frame(int n, Image &image)
 {
     Image upright;
     draw_animation_frame(n, upright.data());
-    for (size_t i = 0; i < upright.size(); i++)
-        image[image.size() - 1 - i] = oled::reverse(upright[i]);
+    oled::turn_half(upright.data(), image.data(), upright.size());
 }
 
-// The kinds of animation, frame n of each in the image's own layout.
-void set_pixel(Image &image, int x, int y, bool on)
-{
-    uint8_t &b = image[static_cast<size_t>(y * 16 + x / 8)];
-    const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-    b = static_cast<uint8_t>(on ? b | bit : b & ~bit);
-}
-
-void fill(Image &image, int x0, int y0, int w, int h)
-{
-    for (int y = std::max(0, y0); y < std::min(128, y0 + h); y++)
-        for (int x = std::max(0, x0); x < std::min(128, x0 + w); x++)
-            set_pixel(image, x, y, true);
-}
-
-// Something like text: a stripe of glyph-sized blobs that differ by their
-// character codes.
-void text(Image &image, int x0, int y0, uint32_t seed)
-{
-    for (int ch = 0; ch < 16; ch++) {
-        uint32_t v = seed * 2654435761u + static_cast<uint32_t>(ch) * 40503u;
-        for (int row = 0; row < 8; row++)
-            for (int col = 0; col < 5; col++, v = v * 1103515245u + 12345u)
-                if ((v >> 16) & 1)
-                    set_pixel(image, (x0 + ch * 6 + col) & 127, y0 + row, true);
-    }
-}
-
-using Kind = void (*)(int n, Image &image);
-
-struct AnimationKind {
-    const char *name;
-    Kind frame;
-};
-
-const AnimationKind kKinds[] = {
-    {"sparse random flips",
-     [](int n, Image &image) {
-         // Four pixels flipped a frame, on a still picture.
-         static Image held{};
-         if (n == 1)
-             held.fill(0);
-         uint32_t v = static_cast<uint32_t>(n) * 2654435761u;
-         for (int k = 0; k < 4; k++, v = v * 1103515245u + 12345u)
-             held[(v >> 8) % 2048] ^= static_cast<uint8_t>(1u << ((v >> 4) % 8));
-         image = held;
-     }},
-    {"moving block",
-     [](int n, Image &image) {
-         image.fill(0);
-         fill(image, (n * 3) % 112, 20 + (n * 2) % 80, 16, 24);
-     }},
-    {"text changing in place",
-     [](int n, Image &image) {
-         image.fill(0);
-         text(image, 8, 30, static_cast<uint32_t>(n / 3));
-         text(image, 8, 60, 7);
-     }},
-    {"row-wise bar",
-     [](int n, Image &image) {
-         image.fill(0);
-         const int t = n % 200, y = t < 100 ? t + 10 : 210 - t;
-         fill(image, 0, y, 128, 4);
-     }},
-    {"marquee",
-     [](int n, Image &image) {
-         image.fill(0);
-         text(image, 128 - (n * 2) % 128, 56, 3);
-     }},
-    {"full invert",
-     [](int n, Image &image) {
-         image.fill(0);
-         text(image, 8, 40, 5);
-         fill(image, 20, 70, 60, 30);
-         if (n % 2)
-             for (uint8_t &b : image)
-                 b = static_cast<uint8_t>(~b);
-     }},
-};
-
-const AnimationKind *kind_named(const char *name)
-{
-    for (const AnimationKind &k : kKinds)
-        if (std::strcmp(k.name, name) == 0)
-            return &k;
-    return nullptr;
-}
+using animation_kinds::AnimationKind;
+using animation_kinds::kind_named;
+using animation_kinds::kKinds;
 
 std::vector<Image> frames_of(const AnimationKind *kind, int count)
 {
@@ -262,17 +180,59 @@ void spi_table(const std::vector<Image> &frames)
                 spi0::rate_of(bsc::kPi2CoreHz, bsc::divider_for(bsc::kPi2CoreHz, 8000000)));
 }
 
+// The delta against the exact optimum of the bus model, on the frames of an
+// animation small enough to work it out for (a few changed bytes).
+constexpr size_t kMostForOptimum = 6;
+constexpr size_t kFramesForOptimum = 120; // the search takes a while: the first ones
+
+struct AgainstOptimum {
+    int frames = 0;
+    double delta = 0, optimum = 0, worst = 0;
+};
+
+AgainstOptimum against_optimum(const std::vector<Image> &frames, bool spi)
+{
+    start(spi);
+    if (spi && DEV_SPI_Set_Speed(4000000) != 0)
+        std::exit(1);
+    OLED_Ostrel_Display_Burst(frames[0].data());
+    const sim::Board &b = sim::Board::instance();
+    auto bits = [&] { return spi ? 8 * (b.spi().stats().bytes + b.spi().stats().writes) : b.stats().wire_bits; };
+    AgainstOptimum out;
+    for (size_t n = 1; n < std::min(frames.size(), kFramesForOptimum + 1); n++) {
+        const std::vector<bus_optimum::Cell> cells = bus_optimum::changed_cells(frames[n - 1].data(), frames[n].data());
+        const bool small = !cells.empty() && cells.size() <= kMostForOptimum;
+        const uint32_t best =
+            small ? bus_optimum::Optimum(spi, cells).from(bus_optimum::pointer_of(oled::part_shadow())) : 0;
+        const uint64_t before = bits();
+        OLED_Ostrel_Display_Delta(frames[n].data());
+        if (!small)
+            continue;
+        const double got = static_cast<double>(bits() - before);
+        out.frames++;
+        out.delta += got;
+        out.optimum += best;
+        out.worst = std::max(out.worst, got / best);
+    }
+    return out;
+}
+
 // Per kind, the burst and the delta over both buses: bit times over I2C,
 // bytes over SPI (8 clocks each).
 void kinds_table(int count, bool markdown)
 {
     if (markdown) {
-        std::printf("| animation | path | I2C mean | I2C p95 | I2C max | SPI bytes mean | SPI p95 | SPI max |\n");
-        std::printf("|---|---|---:|---:|---:|---:|---:|---:|\n");
+        std::printf("| animation | path | I2C mean | I2C p95 | I2C max | SPI bytes mean | SPI p95 | SPI max |"
+                    " frames with an optimum | I2C optimum | ratio (worst) | SPI optimum | ratio (worst) |\n");
+        std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     } else {
-        std::printf("\nKinds of animation, %d frames each: bit times over I2C, bytes over SPI, per frame\n\n", count);
-        std::printf("%-24s %-6s %8s %8s %8s %8s %8s %8s %8s\n", "animation", "path", "mean", "p95", "max", "bytes",
-                    "p95", "max", "delta %");
+        std::printf("\nKinds of animation, %d frames each: bit times over I2C, bytes over SPI, per frame; the delta\n"
+                    "against the exact optimum of the bus model (I2C bit times; SPI 8 a byte and 8 a change of D/C)\n"
+                    "on those of the first %zu frames with at most %zu changed bytes, where it can be worked out\n\n",
+                    count, kFramesForOptimum, kMostForOptimum);
+        std::printf("%-24s %-6s %8s %8s %8s %8s %8s %8s %8s %6s %8s %15s %8s %15s\n", "animation", "path", "mean", "p95",
+                    "max", "bytes", "p95", "max", "delta %", "opt#", "I2C opt", "ratio (worst)", "SPI opt",
+                    "ratio (worst)");
     }
     for (const AnimationKind &k : kKinds) {
         const std::vector<Image> frames = frames_of(&k, count);
@@ -280,19 +240,35 @@ void kinds_table(int count, bool markdown)
         for (const Path *p : {&kPaths[1], &kPaths[2]}) {
             const Summary i2c = summary(per_frame(*p, frames), &Sample::i2c_bits);
             const Summary spi = summary(per_frame(*p, frames, 4000000), &Sample::spi_bytes);
-            const char *path = p == &kPaths[1] ? "burst" : "delta";
-            if (p == &kPaths[1])
+            const bool delta = p == &kPaths[2];
+            const char *path = delta ? "delta" : "burst";
+            if (!delta)
                 burst_mean = i2c.mean;
+            char opt[160] = "";
+            if (delta) {
+                const AgainstOptimum a = against_optimum(frames, false), b = against_optimum(frames, true);
+                if (a.frames == 0)
+                    std::snprintf(opt, sizeof opt, markdown ? " 0 | - | - | - | - |" : " %6d %8s %15s %8s %15s", 0,
+                                  "-", "-", "-", "-");
+                else
+                    std::snprintf(opt, sizeof opt,
+                                  markdown ? " %d | %.1f | %.4f (%.3f) | %.1f | %.4f (%.3f) |"
+                                           : " %6d %8.1f %8.4f (%.3f) %8.1f %8.4f (%.3f)",
+                                  a.frames, a.optimum / a.frames, a.delta / a.optimum, a.worst, b.optimum / b.frames,
+                                  b.delta / b.optimum, b.worst);
+            } else {
+                std::snprintf(opt, sizeof opt, markdown ? " | | | | |" : "");
+            }
             if (markdown)
-                std::printf("| %s | %s | %.0f | %llu | %llu | %.0f | %llu | %llu |\n", k.name, path, i2c.mean,
+                std::printf("| %s | %s | %.0f | %llu | %llu | %.0f | %llu | %llu |%s\n", k.name, path, i2c.mean,
                             static_cast<unsigned long long>(i2c.p95), static_cast<unsigned long long>(i2c.max),
                             spi.mean, static_cast<unsigned long long>(spi.p95),
-                            static_cast<unsigned long long>(spi.max));
+                            static_cast<unsigned long long>(spi.max), opt);
             else
-                std::printf("%-24s %-6s %8.0f %8llu %8llu %8.0f %8llu %8llu %8.1f\n", k.name, path, i2c.mean,
+                std::printf("%-24s %-6s %8.0f %8llu %8llu %8.0f %8llu %8llu %8.1f%s\n", k.name, path, i2c.mean,
                             static_cast<unsigned long long>(i2c.p95), static_cast<unsigned long long>(i2c.max),
                             spi.mean, static_cast<unsigned long long>(spi.p95),
-                            static_cast<unsigned long long>(spi.max), 100.0 * i2c.mean / burst_mean);
+                            static_cast<unsigned long long>(spi.max), 100.0 * i2c.mean / burst_mean, opt);
         }
     }
 }

@@ -1,151 +1,24 @@
-// The delta against the cheapest writes the controller accepts. The optimum
-// here is an exact shortest path over the whole bus model, worked out
-// without the planner: a state is what the controller holds of its pointer
-// (addressing mode, page, both column halves), how far the open write is
-// framed, and which changed bytes are still to be written; a step is one
-// byte on the bus, a command or a data byte at the pointer, priced by where
-// it goes in a write. Every write sequence of the model is a path, so the
-// shortest is the minimum over all of them.
+// The delta against the cheapest writes the controller accepts (the exact
+// optimum of bus_optimum.h).
 #include "OLED_Ostrel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
-#include <queue>
 #include <random>
-#include <unordered_map>
 #include <vector>
 
 #include "DEV_Config.h"
+#include "animation_kinds.h"
+#include "bus_optimum.h"
 #include "image_glass.h"
 #include "oled_update.h"
 #include "ram_image.h"
 #include "sim_fixture.h"
 
-namespace {
-
-// The pointer as the controller holds it; -1: not known.
-struct Pointer {
-    int mode; // -1, 0 page addressing, 1 vertical addressing
-    int page, low, high;
-};
-
-// Where the bytes so far leave the framing: I2C, no write open, a write of
-// pairs open, or a stream of commands or of data ending the write; SPI, the
-// kind of the last byte.
-enum Framing { Closed, Pairs, CommandStream, DataStream };
-
-struct Cell {
-    int page, column;
-};
-
-class Optimum {
-public:
-    Optimum(bool spi, std::vector<Cell> cells) : spi_(spi), cells_(std::move(cells)) {}
-
-    uint32_t from(Pointer start) const
-    {
-        const uint32_t all = (1u << cells_.size()) - 1;
-        using Entry = std::pair<uint32_t, uint64_t>; // cost plus bound, state
-        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
-        std::unordered_map<uint64_t, uint32_t> best;
-        const uint64_t s0 = key(start, Closed, all);
-        best[s0] = 0;
-        open.push({bound(all), s0});
-        while (!open.empty()) {
-            const auto [f, k] = open.top();
-            open.pop();
-            Pointer at;
-            Framing fr;
-            uint32_t left;
-            unkey(k, at, fr, left);
-            const uint32_t g = best[k];
-            if (f != g + bound(left))
-                continue; // a stale entry
-            if (left == 0)
-                return g;
-            auto go = [&](Pointer to, Framing next, uint32_t c, uint32_t now_left) {
-                const uint64_t nk = key(to, next, now_left);
-                auto it = best.find(nk);
-                if (it == best.end() || c < it->second) {
-                    best[nk] = c;
-                    open.push({c + bound(now_left), nk});
-                }
-            };
-            // The byte as a pair or in a stream, each where it may go.
-            auto step = [&](Pointer to, bool data, uint32_t now_left) {
-                const Framing stream = data ? DataStream : CommandStream;
-                if (spi_) { // a change of D/C priced as a byte
-                    go(to, stream, g + (fr == stream ? 8 : 16), now_left);
-                    return;
-                }
-                // I2C: start, address and stop 11; a pair 18; a stream's
-                // control byte 9 and 9 a byte; a stream ends its write.
-                go(to, stream, g + (fr == stream ? 9 : fr == Pairs ? 18 : 11 + 18), now_left);
-                go(to, Pairs, g + (fr == Pairs ? 18 : 11 + 18), now_left);
-            };
-            // Commands: each register to any value it does not hold.
-            for (int m = 0; m < 2; m++)
-                if (at.mode != m)
-                    step({m, at.page, at.low, at.high}, false, left);
-            for (int p = 0; p < 16; p++)
-                if (at.page != p)
-                    step({at.mode, p, at.low, at.high}, false, left);
-            for (int l = 0; l < 16; l++)
-                if (at.low != l)
-                    step({at.mode, at.page, l, at.high}, false, left);
-            for (int h = 0; h < 8; h++)
-                if (at.high != h)
-                    step({at.mode, at.page, at.low, h}, false, left);
-            // A data byte at the pointer: the new value, changed or not.
-            if (at.mode >= 0 && at.page >= 0 && at.low >= 0 && at.high >= 0) {
-                const int column = at.high * 16 + at.low;
-                uint32_t now_left = left;
-                for (size_t i = 0; i < cells_.size(); i++)
-                    if (cells_[i].page == at.page && cells_[i].column == column)
-                        now_left &= ~(1u << i);
-                Pointer to = at;
-                if (at.mode == 0) {
-                    if (column == 127)
-                        to.low = to.high = -1;
-                    else
-                        to.low = (column + 1) & 15, to.high = (column + 1) >> 4;
-                } else {
-                    to.page = (at.page + 1) % 16;
-                }
-                step(to, true, now_left);
-            }
-        }
-        return 0;
-    }
-
-private:
-    // Every byte still to be written costs at least a byte in a stream.
-    uint32_t bound(uint32_t left) const { return static_cast<uint32_t>(std::popcount(left)) * (spi_ ? 8 : 9); }
-
-    static uint64_t key(Pointer p, Framing f, uint32_t left)
-    {
-        return static_cast<uint64_t>(p.mode + 1) | static_cast<uint64_t>(p.page + 1) << 2 |
-               static_cast<uint64_t>(p.low + 1) << 7 | static_cast<uint64_t>(p.high + 1) << 12 |
-               static_cast<uint64_t>(f) << 16 | static_cast<uint64_t>(left) << 18;
-    }
-    static void unkey(uint64_t k, Pointer &p, Framing &f, uint32_t &left)
-    {
-        p.mode = static_cast<int>(k & 3) - 1;
-        p.page = static_cast<int>(k >> 2 & 31) - 1;
-        p.low = static_cast<int>(k >> 7 & 31) - 1;
-        p.high = static_cast<int>(k >> 12 & 15) - 1;
-        f = static_cast<Framing>(k >> 16 & 3);
-        left = static_cast<uint32_t>(k >> 18);
-    }
-
-    bool spi_;
-    std::vector<Cell> cells_;
-};
-
-} // namespace
+using bus_optimum::Cell;
+using bus_optimum::Optimum;
+using bus_optimum::Pointer;
 
 class DeltaOptimumTest : public SimTest {
 protected:
@@ -181,7 +54,7 @@ TEST_F(DeltaOptimumTest, SmallDeltasCostWithinAFewPercentOfTheOptimum)
         Image image = random_image(rng);
         ASSERT_EQ(OLED_Ostrel_Display_Burst(image.data()), 0);
         double sum_ratio = 0, worst = 0;
-        const int kCases = 40;
+        const int kCases = 48;
         for (int n = 0; n < kCases; n++) {
             // A window of a few pages and columns, sometimes the whole RAM.
             const bool near = n % 4 != 3;
@@ -198,8 +71,7 @@ TEST_F(DeltaOptimumTest, SmallDeltasCostWithinAFewPercentOfTheOptimum)
             for (const Cell &c : cells)
                 set_ram_byte(image, c.page, c.column, static_cast<uint8_t>(ram_byte(image, c.page, c.column) ^ 0x5A));
             const oled::Shadow &s = oled::part_shadow();
-            const int mode = s.mode == oled::Shadow::Mode::page ? 0 : s.mode == oled::Shadow::Mode::vertical ? 1 : -1;
-            const Pointer at{mode, s.page, s.column < 0 ? -1 : s.column & 15, s.column < 0 ? -1 : s.column >> 4};
+            const Pointer at = bus_optimum::pointer_of(s);
             const uint32_t best = Optimum(spi, cells).from(at);
             const uint64_t b0 = bits(spi);
             ASSERT_EQ(OLED_Ostrel_Display_Delta(image.data()), 0);
@@ -213,11 +85,46 @@ TEST_F(DeltaOptimumTest, SmallDeltasCostWithinAFewPercentOfTheOptimum)
             std::string where;
             for (const Cell &c : cells)
                 where += " (" + std::to_string(c.page) + "," + std::to_string(c.column) + ")";
-            EXPECT_LE(ratio, 1.25) << (spi ? "SPI" : "I2C") << " case " << n << ":" << where << " from mode " << at.mode
-                                   << " page " << at.page << " column " << s.column << ": " << got << " against "
+            EXPECT_LE(ratio, 1.08) << (spi ? "SPI" : "I2C") << " case " << n << ":" << where << " from mode " << at.mode
+                                   << " page " << at.page << " column halves " << at.high << "/" << at.low << ": " << got << " against "
                                    << best;
         }
         std::printf("%s: mean ratio %.4f, worst %.4f\n", spi ? "SPI" : "I2C", sum_ratio / kCases, worst);
-        EXPECT_LE(sum_ratio / kCases, 1.05) << (spi ? "SPI" : "I2C");
+        EXPECT_LE(sum_ratio / kCases, 1.01) << (spi ? "SPI" : "I2C");
     }
+}
+
+// Every kind of animation over both buses: the glass shows every frame, no
+// delta costs more than a burst would from where it starts, and where a
+// frame changes few bytes the delta stays near the optimum.
+TEST_F(DeltaOptimumTest, AnimationsOfEachKindShowEveryFrameNeverAboveABurst)
+{
+    constexpr int kFrames = 24;
+    for (bool spi : {false, true})
+        for (const animation_kinds::AnimationKind &kind : animation_kinds::kKinds) {
+            start(spi);
+            const std::string what = std::string(spi ? "SPI, " : "I2C, ") + kind.name;
+            Image before{}, image{};
+            kind.frame(1, before);
+            ASSERT_EQ(OLED_Ostrel_Display_Burst(before.data()), 0) << what;
+            // A burst from page addressing, and its switch to it otherwise.
+            const uint64_t burst = spi ? 8 * (2096 + 32 + 1) : 19504 + 9;
+            for (int n = 2; n <= kFrames; n++) {
+                kind.frame(n, image);
+                const auto cells = bus_optimum::changed_cells(before.data(), image.data());
+                const uint32_t best = cells.size() <= 4 && !cells.empty()
+                                          ? Optimum(spi, cells).from(bus_optimum::pointer_of(oled::part_shadow()))
+                                          : 0;
+                const uint64_t b0 = bits(spi);
+                ASSERT_EQ(OLED_Ostrel_Display_Delta(image.data()), 0) << what;
+                const uint64_t got = bits(spi) - b0;
+                EXPECT_EQ(panel().glass().lit, glass_of_image(image.data()).lit) << what << ", frame " << n;
+                EXPECT_LE(got, burst) << what << ", frame " << n;
+                if (best != 0) {
+                    EXPECT_GE(got, best) << what << ", frame " << n;
+                    EXPECT_LE(static_cast<double>(got) / best, 1.10) << what << ", frame " << n;
+                }
+                before = image;
+            }
+        }
 }

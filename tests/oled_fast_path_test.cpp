@@ -8,6 +8,7 @@
 #include <random>
 
 #include "DEV_Config.h"
+#include "oled_bits.h"
 #include "image_glass.h"
 #include "ram_image.h"
 #include "sim_fixture.h"
@@ -194,9 +195,12 @@ TEST_F(FastPathTest, ExactTrafficOfSmallDeltas)
         {"adjacent pages where the column has advanced to: only the page",
          {{3, 40}, {4, 41}},
          {{0x00, 0xB3, 0x08, 0x12}, {0xC0, 0xA0, 0x80, 0xB4, 0x40, 0xA1}}},
-        {"column 127 then column 0 of the next page: the column is unknown after 127",
+        {"column 127 then column 0 of the next page: down the column, the page coming with the first byte",
          {{3, 127}, {4, 0}},
-         {{0x00, 0xB3, 0x0F, 0x17}, {0xC0, 0xA0, 0x00, 0xB4, 0x00, 0x10}, {0x40, 0xA1}}},
+         {{0x00, 0x21, 0xB3, 0x0F, 0x17}, {0xC0, 0xA0, 0x80, 0x00, 0x80, 0x10, 0x40, 0xA1}}},
+        {"column 127 then column 0 of the page after the next: the column is unknown after 127",
+         {{3, 127}, {5, 0}},
+         {{0x00, 0xB3, 0x0F, 0x17}, {0xC0, 0xA0, 0x00, 0xB5, 0x00, 0x10}, {0x40, 0xA1}}},
     };
     for (const Case &c : cases) {
         Image image{};
@@ -359,4 +363,19 @@ TEST_F(FastPathTest, ControlsAreOneWriteOfTheirCommand)
     sent();
     ASSERT_EQ(OLED_Ostrel_Display_Delta(image.data()), 0);
     EXPECT_TRUE(sent().empty());
+}
+
+// The player's half turn of a frame, eight bytes at a time, against the same
+// worked out byte by byte, for a frame and for lengths with a tail.
+TEST(TurnHalf, IsEveryByteBitReversedBackToFront)
+{
+    std::mt19937 rng(9);
+    for (size_t n : {size_t{2048}, size_t{13}, size_t{7}, size_t{0}}) {
+        std::vector<uint8_t> from(n), to(n, 0xEE);
+        for (uint8_t &b : from)
+            b = static_cast<uint8_t>(rng());
+        oled::turn_half(from.data(), to.data(), n);
+        for (size_t i = 0; i < n; i++)
+            ASSERT_EQ(to[n - 1 - i], reversed(from[i])) << "byte " << i << " of " << n;
+    }
 }

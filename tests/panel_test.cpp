@@ -293,6 +293,11 @@ TEST_F(PanelTest, CloseTurnsTheDisplayOffUnlessKeptOn)
             EXPECT_TRUE(lit_equal(glass1(), expected_glass(im)));
         else
             EXPECT_TRUE(lit_equal(glass1(), sim::Glass{})) << "dark";
+        // The hardware released: CS (GPIO 8, CE0) back with the SPI master
+        // as it was found, the I2C pins with theirs, RST still high.
+        EXPECT_EQ(board().gpio().function(8), sim::PinFunction::Alt0);
+        EXPECT_EQ(board().gpio().function(2), sim::PinFunction::Alt0);
+        EXPECT_TRUE(board().gpio().level(27));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,11 +66,16 @@ struct Plan {
     // the best open state did.
     std::array<uint8_t, 2 * kMaxStrokes> from;
 
+    // Set where the grouping was chosen with the strokes' modes: from then
+    // holds each group's choice itself.
+    bool fixed = false;
+
     void restart()
     {
         count = groups = 0;
         closed = 0;
         open = kNever;
+        fixed = false;
     }
 
     void group(const Prices &p, uint32_t n)
@@ -94,6 +100,10 @@ struct Plan {
     // Per group, whether it goes as pairs.
     void grouping(uint8_t *paired) const
     {
+        if (fixed) {
+            std::copy(from.begin(), from.begin() + groups, paired);
+            return;
+        }
         bool is_open = open < closed;
         for (int k = groups - 1; k >= 0; k--) {
             paired[k] = is_open;
@@ -276,8 +286,10 @@ int commands_needed(const At &at, const Stroke &s)
            (at.column < 0 || (at.column >> 4) != (s.column >> 4));
 }
 
-// Plans of few strokes take them nearest first.
+// Plans of few strokes take them nearest first; of a handful, from the
+// best first one.
 constexpr int kOrderedStrokes = 24;
+constexpr int kTriedFirsts = 8;
 
 // Adds strokes to a plan. A stroke is open while it may still grow; once
 // closed it gets its commands from where the last left the pointer, and its
@@ -349,8 +361,10 @@ public:
     void done()
     {
         close();
-        if (!in_order_ && plan_.count > 1 && plan_.count <= kOrderedStrokes)
+        if (!in_order_ && plan_.count > 1 && plan_.count <= kOrderedStrokes) {
             reorder();
+            choose_modes();
+        }
         plan_.end = at_;
     }
 
@@ -386,29 +400,160 @@ private:
         at_ = after(s);
     }
 
-    // Each next the one the fewest commands reach, again from the start.
+    // Each next the one the fewest commands reach, again from the start;
+    // for a handful, the first tried at every stroke and the fewest
+    // commands in all kept.
     void reorder()
     {
         const int n = plan_.count;
+        int first = -1; // the nearest
+        if (n <= kTriedFirsts) {
+            int fewest = INT32_MAX;
+            for (int f = 0; f < n; f++) {
+                std::array<Stroke, kTriedFirsts> trial;
+                std::copy(&plan_.strokes[0], &plan_.strokes[0] + n, trial.begin());
+                const int commands = nearest_first(trial.data(), n, f, false);
+                if (commands < fewest) {
+                    fewest = commands;
+                    first = f;
+                }
+            }
+        }
         plan_.restart();
         plan_.count = n;
-        at_ = start_;
+        nearest_first(plan_.strokes.data(), n, first, true);
+    }
+
+    // Orders strokes nearest first from the start, stroke first first
+    // unless it is -1; settles them into the plan (settle) or only counts
+    // their commands.
+    int nearest_first(Stroke *strokes, int n, int first, bool settle_them)
+    {
+        At at = start_;
+        int total = 0;
         for (int i = 0; i < n; i++) {
-            int pick = i, fewest = 5;
-            for (int k = i; k < n && fewest > 0; k++) {
-                Stroke s = plan_.strokes[static_cast<size_t>(k)];
-                if (s.length == 1 && at_.mode != Mode::unknown)
-                    s.vertical = at_.mode == Mode::vertical;
-                const int c = commands_needed(at_, s);
+            const bool given = i == 0 && first >= 0;
+            int pick = given ? first : i, fewest = 5;
+            for (int k = i; !given && k < n && fewest > 0; k++) {
+                Stroke s = strokes[k];
+                if (s.length == 1 && at.mode != Mode::unknown)
+                    s.vertical = at.mode == Mode::vertical;
+                const int c = commands_needed(at, s);
                 if (c < fewest) {
                     fewest = c;
                     pick = k;
                 }
             }
-            std::rotate(&plan_.strokes[static_cast<size_t>(i)], &plan_.strokes[static_cast<size_t>(pick)],
-                        &plan_.strokes[static_cast<size_t>(pick)] + 1);
-            settle(plan_.strokes[static_cast<size_t>(i)]);
+            std::rotate(strokes + i, strokes + pick, strokes + pick + 1);
+            Stroke &s = strokes[i];
+            if (settle_them) {
+                at_ = at;
+                settle(s);
+                at = at_;
+            } else {
+                Stroke t = s;
+                if (t.length == 1 && at.mode != Mode::unknown)
+                    t.vertical = at.mode == Mode::vertical;
+                total += commands_needed(at, t);
+                at = after(t);
+            }
         }
+        return total;
+    }
+
+    // A single byte lands the same in either addressing mode, but leaves the
+    // pointer a column on in one and a page on in the other, and a switch of
+    // mode may cost less than the page or column command it saves, in a
+    // stream of commands where a pair would have been dear. For few strokes
+    // in their order: each single byte's mode and every group's framing
+    // chosen together, by bit times (a shortest path over the strokes, with
+    // the mode in force and whether a write of pairs is open as the state).
+    void choose_modes()
+    {
+        const int n = plan_.count;
+        struct Best {
+            uint32_t bits = kNever;
+            uint8_t mode = 0, framing = 0; // of the state before
+            uint8_t command_pairs = 0, data_pairs = 0;
+        };
+        std::array<std::array<Best, 4>, kOrderedStrokes + 1> best; // [stroke][2 * vertical + open]
+        best[0][0].bits = 0;                                       // the start: no write open
+        auto pointer_before = [&](int i, int state) {
+            if (i == 0)
+                return start_;
+            Stroke s = plan_.strokes[static_cast<size_t>(i - 1)];
+            s.vertical = state >= 2;
+            return after(s);
+        };
+        auto framed = [&](uint32_t n_bytes, bool was_open, bool pairs, uint32_t &bits) {
+            if (n_bytes == 0)
+                return was_open;
+            if (pairs) {
+                bits += (was_open ? 0 : prices_.write) + n_bytes * prices_.pair_byte;
+                return true;
+            }
+            bits += (was_open ? 0 : prices_.write) + prices_.stream + n_bytes * prices_.stream_byte;
+            return false;
+        };
+        for (int i = 0; i < n; i++) {
+            const Stroke &s = plan_.strokes[static_cast<size_t>(i)];
+            for (int state = 0; state < 4; state++) {
+                const Best &b = best[static_cast<size_t>(i)][static_cast<size_t>(state)];
+                if (b.bits == kNever || (i == 0 && state != 0))
+                    continue;
+                const At at = pointer_before(i, state);
+                for (int vertical = 0; vertical < 2; vertical++) {
+                    if (s.length > 1 && vertical != s.vertical)
+                        continue;
+                    std::array<uint8_t, 4> unused;
+                    const uint32_t commands = commands_for(at, vertical != 0, s.page, s.column, unused);
+                    for (int cp = 0; cp < 2; cp++)
+                        for (int dp = 0; dp < 2; dp++) {
+                            if ((cp || dp) && prices_.pair_byte == 0)
+                                continue;
+                            if (cp && commands == 0)
+                                continue;
+                            uint32_t bits = b.bits;
+                            bool open = framed(commands, (state & 1) != 0, cp != 0, bits);
+                            open = framed(s.length, open, dp != 0, bits);
+                            Best &next = best[static_cast<size_t>(i + 1)][static_cast<size_t>(2 * vertical + open)];
+                            if (bits < next.bits)
+                                next = {bits, static_cast<uint8_t>(state >> 1), static_cast<uint8_t>(state & 1),
+                                        static_cast<uint8_t>(cp), static_cast<uint8_t>(dp)};
+                        }
+                }
+            }
+        }
+        int state = 0;
+        for (int k = 1; k < 4; k++)
+            if (best[static_cast<size_t>(n)][static_cast<size_t>(k)].bits <
+                best[static_cast<size_t>(n)][static_cast<size_t>(state)].bits)
+                state = k;
+        if (best[static_cast<size_t>(n)][static_cast<size_t>(state)].bits >= plan_.bits())
+            return; // no better than the grouping already made
+        // Back from the end: each stroke's mode, then its commands and groups.
+        std::array<uint8_t, kOrderedStrokes> command_pairs, data_pairs;
+        const uint32_t total = best[static_cast<size_t>(n)][static_cast<size_t>(state)].bits;
+        for (int i = n; i > 0; i--) {
+            const Best &b = best[static_cast<size_t>(i)][static_cast<size_t>(state)];
+            plan_.strokes[static_cast<size_t>(i - 1)].vertical = state >= 2;
+            command_pairs[static_cast<size_t>(i - 1)] = b.command_pairs;
+            data_pairs[static_cast<size_t>(i - 1)] = b.data_pairs;
+            state = 2 * b.mode + b.framing;
+        }
+        plan_.groups = 0;
+        at_ = start_;
+        for (int i = 0; i < n; i++) {
+            Stroke &s = plan_.strokes[static_cast<size_t>(i)];
+            s.command_count = commands_for(at_, s.vertical, s.page, s.column, s.commands);
+            if (s.command_count)
+                plan_.from[static_cast<size_t>(plan_.groups++)] = command_pairs[static_cast<size_t>(i)];
+            plan_.from[static_cast<size_t>(plan_.groups++)] = data_pairs[static_cast<size_t>(i)];
+            at_ = after(s);
+        }
+        plan_.fixed = true;
+        plan_.closed = total;
+        plan_.open = kNever;
     }
 
     // Whether to write on through the unchanged columns up to start, in the

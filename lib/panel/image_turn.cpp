@@ -1,48 +1,12 @@
 #include "image_turn.h"
 
-#include <bit>
-#include <cstring>
-
 namespace ostrel_panel_detail {
 
 namespace {
 
-constexpr int kSize = 128;
-constexpr int kRowBytes = kSize / 8;
-constexpr int kBytes = kSize * kRowBytes;
-
-// All 64 bits in reverse order.
-constexpr uint64_t reverse64(uint64_t v)
-{
-    v = ((v >> 1) & 0x5555555555555555ull) | ((v & 0x5555555555555555ull) << 1);
-    v = ((v >> 2) & 0x3333333333333333ull) | ((v & 0x3333333333333333ull) << 2);
-    v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((v & 0x0F0F0F0F0F0F0F0Full) << 4);
-    return __builtin_bswap64(v);
-}
+constexpr int kRowBytes = 16;
 
 } // namespace
-
-// Pixel (x, y) to (127 - x, 127 - y): the bytes in reverse order, each with
-// its bits reversed. Eight bytes at a time: reversing a little-endian word's
-// 64 bits is exactly that for its eight bytes.
-void turn_half(const uint8_t *image, uint8_t *out)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        for (int k = 0; k < kBytes / 8; k++) {
-            uint64_t w;
-            memcpy(&w, image + 8 * k, 8);
-            w = reverse64(w);
-            memcpy(out + kBytes - 8 * (k + 1), &w, 8);
-        }
-    } else {
-        for (int i = 0; i < kBytes; i++) {
-            uint8_t b = image[i], r = 0;
-            for (int k = 0; k < 8; k++, b = static_cast<uint8_t>(b >> 1))
-                r = static_cast<uint8_t>(r << 1 | (b & 1));
-            out[kBytes - 1 - i] = r;
-        }
-    }
-}
 
 // A quarter clockwise takes (x, y) to (127 - y, x), half a turn then to
 // (y, 127 - x): out(a, b) = image(127 - b, a). Done per block of 8 x 8

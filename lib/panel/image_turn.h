@@ -6,10 +6,9 @@
 
 #include <cstdint>
 
-namespace ostrel_panel_detail {
+#include "oled_bits.h"
 
-// Half a turn: the planner's image of the same picture. 2048 bytes each.
-void turn_half(const uint8_t *image, uint8_t *out);
+namespace ostrel_panel_detail {
 
 // The picture turned a quarter clockwise on the glass, then half a turn:
 // what the planner takes for rotate 90 (and, with the controller turning it
@@ -19,10 +18,11 @@ void turn_quarter_then_half(const uint8_t *image, uint8_t *out);
 // One of the two, as the handle's rotation asks.
 inline void turn(const uint8_t *image, bool quarter, uint8_t *out)
 {
+    // Half a turn alone: the planner's image of the same picture.
     if (quarter)
         turn_quarter_then_half(image, out);
     else
-        turn_half(image, out);
+        oled::turn_half(image, out, 2048);
 }
 
 } // namespace ostrel_panel_detail

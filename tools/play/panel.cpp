@@ -9,9 +9,6 @@ namespace {
 // The one panel of the player.
 ostrel_panel *panel = nullptr;
 
-// The player's own I2C clock when neither option nor file sets one.
-constexpr uint32_t kDefaultI2cHz = 400000;
-
 } // namespace
 
 std::string read_config(const Options &o, ostrel_panel_config &c)
