@@ -1,0 +1,33 @@
+#!/usr/bin/env python3
+"""N shows of mode "1" or "L" pictures, each unlike the one before, for
+counting instructions: the difference of two runs under callgrind, divided
+by the difference of N, is what one show costs.
+
+    for n in 0 300; do OSTREL_SIM_CLOCK=virtual OSTREL_SIM_VIEW=none PYTHONPATH=build/test/python \\
+        valgrind --tool=callgrind --callgrind-out-file=cg.L.$n python3 python/bench/show_loop.py L $n; done
+"""
+
+import sys
+
+from PIL import Image, ImageDraw
+
+import ostrel
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in ("1", "L") or not sys.argv[2].isdigit():
+        sys.exit("usage: show_loop.py 1|L N")
+    kind, count = sys.argv[1], int(sys.argv[2])
+    pictures = []
+    for n in range(50):
+        image = Image.linear_gradient("L").resize((128, 128))
+        x, y = (n * 7) % 100, (n * 5) % 100
+        ImageDraw.Draw(image).ellipse((x, y, x + 27, y + 27), fill=255 if n % 2 else 0)
+        pictures.append(image if kind == "L" else image.convert("1", dither=Image.Dither.NONE))
+    with ostrel.Panel() as panel:
+        for n in range(count):
+            panel.show(pictures[n % 50])
+
+
+if __name__ == "__main__":
+    main()
