@@ -9,24 +9,22 @@ by the difference of N, is what one show costs.
 
 import sys
 
-from PIL import Image, ImageDraw
+from PIL import Image
 
 import ostrel
+from show_cost import pictures
 
 
 def main():
     if len(sys.argv) != 3 or sys.argv[1] not in ("1", "L") or not sys.argv[2].isdigit():
         sys.exit("usage: show_loop.py 1|L N")
     kind, count = sys.argv[1], int(sys.argv[2])
-    pictures = []
-    for n in range(50):
-        image = Image.linear_gradient("L").resize((128, 128))
-        x, y = (n * 7) % 100, (n * 5) % 100
-        ImageDraw.Draw(image).ellipse((x, y, x + 27, y + 27), fill=255 if n % 2 else 0)
-        pictures.append(image if kind == "L" else image.convert("1", dither=Image.Dither.NONE))
+    shown = pictures(50)
+    if kind == "1":
+        shown = [g.convert("1", dither=Image.Dither.NONE) for g in shown]
     with ostrel.Panel() as panel:
         for n in range(count):
-            panel.show(pictures[n % 50])
+            panel.show(shown[n % 50])
 
 
 if __name__ == "__main__":
