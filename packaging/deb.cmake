@@ -38,6 +38,9 @@ if(CMAKE_CROSSCOMPILING)
   execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
     OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 endif()
+if(OSTREL_PYTHON)
+  include(python.cmake)
+endif()
 # The copyright file, the changelog, and the man pages compressed, as Debian
 # wants them; a plain `cmake --install` keeps the man pages as they are.
 configure_file(deb_staging.cmake.in deb_staging.cmake @ONLY)
