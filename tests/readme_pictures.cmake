@@ -10,3 +10,12 @@ if(TARGET ostrel-play AND TARGET ostrel-frames)
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-play-recording --check ${CMAKE_BINARY_DIR}
                    ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
+# The Python examples' pictures need the module (none: a build without it).
+if(TARGET main)
+  if(OSTREL_PYTHON)
+    set_tests_properties(ReadmePicturesAreWhatTheScriptMakes PROPERTIES
+      ENVIRONMENT "${OSTREL_PYTHON_ENV};OSTREL_PYTHON_DIR=${OSTREL_PYTHON_DIR}")
+  else()
+    set_tests_properties(ReadmePicturesAreWhatTheScriptMakes PROPERTIES ENVIRONMENT OSTREL_PYTHON_DIR=none)
+  endif()
+endif()
