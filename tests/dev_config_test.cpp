@@ -201,12 +201,14 @@ TEST_F(DevConfigOpenTest, APanelThatDoesNotAnswerIsSaidOnceEachStartUp)
     const std::string line = "the panel does not answer at 0x3C: check its wiring and its I2C setting\n";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
     EXPECT_EQ(take_trace(), (Lines{"write 27 0", "i2c-write 00 af nack", "i2c-write 00 af nack", "i2c-write 00 af nack"}));
+    EXPECT_EQ(DEV_I2C_Refused(), 3u) << "every refused write counted, not only the one said";
     DEV_ModuleExit();
     open();
     DEV_Digital_Write(OLED_RST, 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(DEV_I2C_Write_nByte(bytes, 2), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+    EXPECT_EQ(DEV_I2C_Refused(), 1u) << "counted from start-up";
 }
 
 TEST_F(DevConfigOpenTest, MicrosecondClockAndDelay)
