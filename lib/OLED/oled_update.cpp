@@ -290,6 +290,7 @@ int commands_needed(const At &at, const Stroke &s)
 // best first one.
 constexpr int kOrderedStrokes = 24;
 constexpr int kTriedFirsts = 8;
+constexpr int kWeighedOrders = 6;
 
 // A single byte lands the same in either addressing mode, but leaves the
 // pointer a column on in one and a page on in the other, and a switch of
@@ -298,9 +299,11 @@ constexpr int kTriedFirsts = 8;
 // in their order (the plan chosen): each single byte's mode and every group's framing
 // chosen together, by bit times (a shortest path over the strokes, with
 // the mode in force and whether a write of pairs is open as the state).
-void choose_modes(const Prices &prices_, const At &start_, Plan &plan_)
+// The bits of strokes (n of them, no more than kOrderedStrokes) so
+// chosen; where apply_to is given and they beat its grouping, the plan
+// (whose strokes they are) takes the choice.
+uint32_t mode_dp(const Prices &prices_, const At &start_, Stroke *strokes, int n, Plan *apply_to)
 {
-    const int n = plan_.count;
     struct Best {
         uint32_t bits = kNever;
         uint8_t mode = 0, framing = 0; // of the state before
@@ -311,7 +314,7 @@ void choose_modes(const Prices &prices_, const At &start_, Plan &plan_)
     auto pointer_before = [&](int i, int state) {
         if (i == 0)
             return start_;
-        Stroke s = plan_.strokes[static_cast<size_t>(i - 1)];
+        Stroke s = strokes[i - 1];
         s.vertical = state >= 2;
         return after(s);
     };
@@ -326,7 +329,7 @@ void choose_modes(const Prices &prices_, const At &start_, Plan &plan_)
         return false;
     };
     for (int i = 0; i < n; i++) {
-        const Stroke &s = plan_.strokes[static_cast<size_t>(i)];
+        const Stroke &s = strokes[i];
         for (int state = 0; state < 4; state++) {
             const Best &b = best[static_cast<size_t>(i)][static_cast<size_t>(state)];
             if (b.bits == kNever || (i == 0 && state != 0))
@@ -359,14 +362,15 @@ void choose_modes(const Prices &prices_, const At &start_, Plan &plan_)
         if (best[static_cast<size_t>(n)][static_cast<size_t>(k)].bits <
             best[static_cast<size_t>(n)][static_cast<size_t>(state)].bits)
             state = k;
-    if (best[static_cast<size_t>(n)][static_cast<size_t>(state)].bits >= plan_.bits())
-        return; // no better than the grouping already made
+    const uint32_t total = best[static_cast<size_t>(n)][static_cast<size_t>(state)].bits;
+    if (apply_to == nullptr || total >= apply_to->bits())
+        return total; // only asked, or no better than the grouping already made
+    Plan &plan_ = *apply_to;
     // Back from the end: each stroke's mode, then its commands and groups.
     std::array<uint8_t, kOrderedStrokes> command_pairs, data_pairs;
-    const uint32_t total = best[static_cast<size_t>(n)][static_cast<size_t>(state)].bits;
     for (int i = n; i > 0; i--) {
         const Best &b = best[static_cast<size_t>(i)][static_cast<size_t>(state)];
-        plan_.strokes[static_cast<size_t>(i - 1)].vertical = state >= 2;
+        strokes[i - 1].vertical = state >= 2;
         command_pairs[static_cast<size_t>(i - 1)] = b.command_pairs;
         data_pairs[static_cast<size_t>(i - 1)] = b.data_pairs;
         state = 2 * b.mode + b.framing;
@@ -374,7 +378,7 @@ void choose_modes(const Prices &prices_, const At &start_, Plan &plan_)
     plan_.groups = 0;
     At at = start_;
     for (int i = 0; i < n; i++) {
-        Stroke &s = plan_.strokes[static_cast<size_t>(i)];
+        Stroke &s = strokes[i];
         s.command_count = commands_for(at, s.vertical, s.page, s.column, s.commands);
         if (s.command_count)
             plan_.from[static_cast<size_t>(plan_.groups++)] = command_pairs[static_cast<size_t>(i)];
@@ -385,6 +389,12 @@ void choose_modes(const Prices &prices_, const At &start_, Plan &plan_)
     plan_.fixed = true;
     plan_.closed = total;
     plan_.open = kNever;
+    return total;
+}
+
+void choose_modes(const Prices &prices, const At &start, Plan &plan)
+{
+    mode_dp(prices, start, plan.strokes.data(), plan.count, &plan);
 }
 
 // Adds strokes to a plan. A stroke is open while it may still grow; once
@@ -506,13 +516,17 @@ private:
         const int n = plan_.count;
         int first = -1; // the nearest
         if (n <= kTriedFirsts) {
-            int fewest = INT32_MAX;
+            // Each order weighed by its bits with its modes chosen, or for
+            // more strokes by its commands.
+            uint32_t fewest = UINT32_MAX;
             for (int f = 0; f < n; f++) {
                 std::array<Stroke, kTriedFirsts> trial;
                 std::copy(&plan_.strokes[0], &plan_.strokes[0] + n, trial.begin());
-                const int commands = nearest_first(trial.data(), n, f, false);
-                if (commands < fewest) {
-                    fewest = commands;
+                const uint32_t commands = static_cast<uint32_t>(nearest_first(trial.data(), n, f, false));
+                const uint32_t weight =
+                    n <= kWeighedOrders ? mode_dp(prices_, start_, trial.data(), n, nullptr) : commands;
+                if (weight < fewest) {
+                    fewest = weight;
                     first = f;
                 }
             }
@@ -803,11 +817,18 @@ uint8_t update(Shadow &shadow, Transport &bus, const uint8_t *image, bool whole)
         plan_pages(p, at, ch, sc.pages);
         consider(sc.pages);
     }
-    if (few || close || by_columns < by_pages) {
+    // Where no column holds two changes and no page a stroke of two bytes,
+    // the other plans hold the same single bytes as the one made.
+    bool lone_bytes = few && best != nullptr;
+    for (int i = 0; lone_bytes && i < best->count; i++)
+        lone_bytes = best->strokes[static_cast<size_t>(i)].length == 1;
+    for (int c = 0; lone_bytes && c < kColumns; c++)
+        lone_bytes = !several(ch.columns[static_cast<size_t>(c)]);
+    if (!lone_bytes && (few || close || by_columns < by_pages)) {
         plan_columns(p, at, ch, sc.columns);
         consider(sc.columns);
     }
-    if (few && plan_mixed(p, at, ch, sc.mixed))
+    if (!lone_bytes && few && plan_mixed(p, at, ch, sc.mixed))
         consider(sc.mixed);
     // Only a plan of nearly every byte can cost what a burst does.
     if (best->bits() >= kPages * kColumns * p.stream_byte) {
