@@ -817,18 +817,14 @@ uint8_t update(Shadow &shadow, Transport &bus, const uint8_t *image, bool whole)
         plan_pages(p, at, ch, sc.pages);
         consider(sc.pages);
     }
-    // Where no column holds two changes and no page a stroke of two bytes,
-    // the other plans hold the same single bytes as the one made.
-    bool lone_bytes = few && best != nullptr;
-    for (int i = 0; lone_bytes && i < best->count; i++)
-        lone_bytes = best->strokes[static_cast<size_t>(i)].length == 1;
-    for (int c = 0; lone_bytes && c < kColumns; c++)
-        lone_bytes = !several(ch.columns[static_cast<size_t>(c)]);
-    if (!lone_bytes && (few || close || by_columns < by_pages)) {
+    // Both even where every change is a lone byte: taken page by page and
+    // column by column, the same bytes start the nearest-first order from
+    // different ties.
+    if (few || close || by_columns < by_pages) {
         plan_columns(p, at, ch, sc.columns);
         consider(sc.columns);
     }
-    if (!lone_bytes && few && plan_mixed(p, at, ch, sc.mixed))
+    if (few && plan_mixed(p, at, ch, sc.mixed))
         consider(sc.mixed);
     // Only a plan of nearly every byte can cost what a burst does.
     if (best->bits() >= kPages * kColumns * p.stream_byte) {
