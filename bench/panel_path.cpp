@@ -8,11 +8,15 @@
 // per kind of animation (sparse random flips, a moving block, text changing
 // in place, a row-wise bar, a marquee, a full invert), the burst's and the
 // delta's mean / p95 / max over both buses and the delta's share of the
-// burst. --markdown prints that last table alone, as a markdown table.
+// burst, and the delta against the exact optimum of the bus model on the
+// frames small enough to work it out for. --markdown prints that last table
+// alone, as a markdown table.
 //   valgrind --tool=callgrind --toggle-collect=OLED_Ostrel_Display_Delta
 //       build/bench/bench_panel_path --one-delta K [--kind KIND]
-// (one command line) counts the host instructions of one animation's deltas:
-// K frames of the default animation or of KIND.
+// (one command line) counts the host instructions of K deltas of the default
+// animation or of KIND, after a burst of its first frame: divide by K for a
+// frame, and subtract what bcm2835_i2c_write takes (the simulated board's
+// share) for the driver's own. Build Release for the figures.
 #include <algorithm>
 #include <array>
 #include <cstdio>

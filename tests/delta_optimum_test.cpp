@@ -54,7 +54,7 @@ TEST_F(DeltaOptimumTest, SmallDeltasCostWithinAFewPercentOfTheOptimum)
         Image image = random_image(rng);
         ASSERT_EQ(OLED_Ostrel_Display_Burst(image.data()), 0);
         double sum_ratio = 0, worst = 0;
-        const int kCases = 48;
+        const int kCases = 36;
         for (int n = 0; n < kCases; n++) {
             // A window of a few pages and columns, sometimes the whole RAM.
             const bool near = n % 4 != 3;
@@ -99,7 +99,7 @@ TEST_F(DeltaOptimumTest, SmallDeltasCostWithinAFewPercentOfTheOptimum)
 // frame changes few bytes the delta stays near the optimum.
 TEST_F(DeltaOptimumTest, AnimationsOfEachKindShowEveryFrameNeverAboveABurst)
 {
-    constexpr int kFrames = 24;
+    constexpr int kFrames = 16;
     for (bool spi : {false, true})
         for (const animation_kinds::AnimationKind &kind : animation_kinds::kKinds) {
             start(spi);

@@ -290,6 +290,112 @@ int commands_needed(const At &at, const Stroke &s)
 // best first one.
 constexpr int kOrderedStrokes = 24;
 constexpr int kTriedFirsts = 8;
+constexpr int kWeighedOrders = 6;
+
+// A single byte lands the same in either addressing mode, but leaves the
+// pointer a column on in one and a page on in the other, and a switch of
+// mode may cost less than the page or column command it saves, in a
+// stream of commands where a pair would have been dear. For few strokes
+// in their order (the plan chosen): each single byte's mode and every group's framing
+// chosen together, by bit times (a shortest path over the strokes, with
+// the mode in force and whether a write of pairs is open as the state).
+// The bits of strokes (n of them, no more than kOrderedStrokes) so
+// chosen; where apply_to is given and they beat its grouping, the plan
+// (whose strokes they are) takes the choice.
+uint32_t mode_dp(const Prices &prices_, const At &start_, Stroke *strokes, int n, Plan *apply_to)
+{
+    struct Best {
+        uint32_t bits = kNever;
+        uint8_t mode = 0, framing = 0; // of the state before
+        uint8_t command_pairs = 0, data_pairs = 0;
+    };
+    std::array<std::array<Best, 4>, kOrderedStrokes + 1> best; // [stroke][2 * vertical + open]
+    best[0][0].bits = 0;                                       // the start: no write open
+    auto pointer_before = [&](int i, int state) {
+        if (i == 0)
+            return start_;
+        Stroke s = strokes[i - 1];
+        s.vertical = state >= 2;
+        return after(s);
+    };
+    auto framed = [&](uint32_t n_bytes, bool was_open, bool pairs, uint32_t &bits) {
+        if (n_bytes == 0)
+            return was_open;
+        if (pairs) {
+            bits += (was_open ? 0 : prices_.write) + n_bytes * prices_.pair_byte;
+            return true;
+        }
+        bits += (was_open ? 0 : prices_.write) + prices_.stream + n_bytes * prices_.stream_byte;
+        return false;
+    };
+    for (int i = 0; i < n; i++) {
+        const Stroke &s = strokes[i];
+        for (int state = 0; state < 4; state++) {
+            const Best &b = best[static_cast<size_t>(i)][static_cast<size_t>(state)];
+            if (b.bits == kNever || (i == 0 && state != 0))
+                continue;
+            const At at = pointer_before(i, state);
+            for (int vertical = 0; vertical < 2; vertical++) {
+                if (s.length > 1 && vertical != s.vertical)
+                    continue;
+                std::array<uint8_t, 4> unused;
+                const uint32_t commands = commands_for(at, vertical != 0, s.page, s.column, unused);
+                for (int cp = 0; cp < 2; cp++)
+                    for (int dp = 0; dp < 2; dp++) {
+                        if ((cp || dp) && prices_.pair_byte == 0)
+                            continue;
+                        if (cp && commands == 0)
+                            continue;
+                        uint32_t bits = b.bits;
+                        bool open = framed(commands, (state & 1) != 0, cp != 0, bits);
+                        open = framed(s.length, open, dp != 0, bits);
+                        Best &next = best[static_cast<size_t>(i + 1)][static_cast<size_t>(2 * vertical + open)];
+                        if (bits < next.bits)
+                            next = {bits, static_cast<uint8_t>(state >> 1), static_cast<uint8_t>(state & 1),
+                                    static_cast<uint8_t>(cp), static_cast<uint8_t>(dp)};
+                    }
+            }
+        }
+    }
+    int state = 0;
+    for (int k = 1; k < 4; k++)
+        if (best[static_cast<size_t>(n)][static_cast<size_t>(k)].bits <
+            best[static_cast<size_t>(n)][static_cast<size_t>(state)].bits)
+            state = k;
+    const uint32_t total = best[static_cast<size_t>(n)][static_cast<size_t>(state)].bits;
+    if (apply_to == nullptr || total >= apply_to->bits())
+        return total; // only asked, or no better than the grouping already made
+    Plan &plan_ = *apply_to;
+    // Back from the end: each stroke's mode, then its commands and groups.
+    std::array<uint8_t, kOrderedStrokes> command_pairs, data_pairs;
+    for (int i = n; i > 0; i--) {
+        const Best &b = best[static_cast<size_t>(i)][static_cast<size_t>(state)];
+        strokes[i - 1].vertical = state >= 2;
+        command_pairs[static_cast<size_t>(i - 1)] = b.command_pairs;
+        data_pairs[static_cast<size_t>(i - 1)] = b.data_pairs;
+        state = 2 * b.mode + b.framing;
+    }
+    plan_.groups = 0;
+    At at = start_;
+    for (int i = 0; i < n; i++) {
+        Stroke &s = strokes[i];
+        s.command_count = commands_for(at, s.vertical, s.page, s.column, s.commands);
+        if (s.command_count)
+            plan_.from[static_cast<size_t>(plan_.groups++)] = command_pairs[static_cast<size_t>(i)];
+        plan_.from[static_cast<size_t>(plan_.groups++)] = data_pairs[static_cast<size_t>(i)];
+        at = after(s);
+    }
+    plan_.end = at;
+    plan_.fixed = true;
+    plan_.closed = total;
+    plan_.open = kNever;
+    return total;
+}
+
+void choose_modes(const Prices &prices, const At &start, Plan &plan)
+{
+    mode_dp(prices, start, plan.strokes.data(), plan.count, &plan);
+}
 
 // Adds strokes to a plan. A stroke is open while it may still grow; once
 // closed it gets its commands from where the last left the pointer, and its
@@ -361,11 +467,13 @@ public:
     void done()
     {
         close();
-        if (!in_order_ && plan_.count > 1 && plan_.count <= kOrderedStrokes) {
+        if (!in_order_ && plan_.count > 1 && plan_.count <= kOrderedStrokes)
             reorder();
-            choose_modes();
-        }
         plan_.end = at_;
+        // A handful: worth weighing every plan with its modes chosen (which
+        // moves its end).
+        if (!in_order_ && plan_.count > 1 && plan_.count <= kTriedFirsts)
+            choose_modes(prices_, start_, plan_);
     }
 
 private:
@@ -408,13 +516,17 @@ private:
         const int n = plan_.count;
         int first = -1; // the nearest
         if (n <= kTriedFirsts) {
-            int fewest = INT32_MAX;
+            // Each order weighed by its bits with its modes chosen, or for
+            // more strokes by its commands.
+            uint32_t fewest = UINT32_MAX;
             for (int f = 0; f < n; f++) {
                 std::array<Stroke, kTriedFirsts> trial;
                 std::copy(&plan_.strokes[0], &plan_.strokes[0] + n, trial.begin());
-                const int commands = nearest_first(trial.data(), n, f, false);
-                if (commands < fewest) {
-                    fewest = commands;
+                const uint32_t commands = static_cast<uint32_t>(nearest_first(trial.data(), n, f, false));
+                const uint32_t weight =
+                    n <= kWeighedOrders ? mode_dp(prices_, start_, trial.data(), n, nullptr) : commands;
+                if (weight < fewest) {
+                    fewest = weight;
                     first = f;
                 }
             }
@@ -459,101 +571,6 @@ private:
             }
         }
         return total;
-    }
-
-    // A single byte lands the same in either addressing mode, but leaves the
-    // pointer a column on in one and a page on in the other, and a switch of
-    // mode may cost less than the page or column command it saves, in a
-    // stream of commands where a pair would have been dear. For few strokes
-    // in their order: each single byte's mode and every group's framing
-    // chosen together, by bit times (a shortest path over the strokes, with
-    // the mode in force and whether a write of pairs is open as the state).
-    void choose_modes()
-    {
-        const int n = plan_.count;
-        struct Best {
-            uint32_t bits = kNever;
-            uint8_t mode = 0, framing = 0; // of the state before
-            uint8_t command_pairs = 0, data_pairs = 0;
-        };
-        std::array<std::array<Best, 4>, kOrderedStrokes + 1> best; // [stroke][2 * vertical + open]
-        best[0][0].bits = 0;                                       // the start: no write open
-        auto pointer_before = [&](int i, int state) {
-            if (i == 0)
-                return start_;
-            Stroke s = plan_.strokes[static_cast<size_t>(i - 1)];
-            s.vertical = state >= 2;
-            return after(s);
-        };
-        auto framed = [&](uint32_t n_bytes, bool was_open, bool pairs, uint32_t &bits) {
-            if (n_bytes == 0)
-                return was_open;
-            if (pairs) {
-                bits += (was_open ? 0 : prices_.write) + n_bytes * prices_.pair_byte;
-                return true;
-            }
-            bits += (was_open ? 0 : prices_.write) + prices_.stream + n_bytes * prices_.stream_byte;
-            return false;
-        };
-        for (int i = 0; i < n; i++) {
-            const Stroke &s = plan_.strokes[static_cast<size_t>(i)];
-            for (int state = 0; state < 4; state++) {
-                const Best &b = best[static_cast<size_t>(i)][static_cast<size_t>(state)];
-                if (b.bits == kNever || (i == 0 && state != 0))
-                    continue;
-                const At at = pointer_before(i, state);
-                for (int vertical = 0; vertical < 2; vertical++) {
-                    if (s.length > 1 && vertical != s.vertical)
-                        continue;
-                    std::array<uint8_t, 4> unused;
-                    const uint32_t commands = commands_for(at, vertical != 0, s.page, s.column, unused);
-                    for (int cp = 0; cp < 2; cp++)
-                        for (int dp = 0; dp < 2; dp++) {
-                            if ((cp || dp) && prices_.pair_byte == 0)
-                                continue;
-                            if (cp && commands == 0)
-                                continue;
-                            uint32_t bits = b.bits;
-                            bool open = framed(commands, (state & 1) != 0, cp != 0, bits);
-                            open = framed(s.length, open, dp != 0, bits);
-                            Best &next = best[static_cast<size_t>(i + 1)][static_cast<size_t>(2 * vertical + open)];
-                            if (bits < next.bits)
-                                next = {bits, static_cast<uint8_t>(state >> 1), static_cast<uint8_t>(state & 1),
-                                        static_cast<uint8_t>(cp), static_cast<uint8_t>(dp)};
-                        }
-                }
-            }
-        }
-        int state = 0;
-        for (int k = 1; k < 4; k++)
-            if (best[static_cast<size_t>(n)][static_cast<size_t>(k)].bits <
-                best[static_cast<size_t>(n)][static_cast<size_t>(state)].bits)
-                state = k;
-        if (best[static_cast<size_t>(n)][static_cast<size_t>(state)].bits >= plan_.bits())
-            return; // no better than the grouping already made
-        // Back from the end: each stroke's mode, then its commands and groups.
-        std::array<uint8_t, kOrderedStrokes> command_pairs, data_pairs;
-        const uint32_t total = best[static_cast<size_t>(n)][static_cast<size_t>(state)].bits;
-        for (int i = n; i > 0; i--) {
-            const Best &b = best[static_cast<size_t>(i)][static_cast<size_t>(state)];
-            plan_.strokes[static_cast<size_t>(i - 1)].vertical = state >= 2;
-            command_pairs[static_cast<size_t>(i - 1)] = b.command_pairs;
-            data_pairs[static_cast<size_t>(i - 1)] = b.data_pairs;
-            state = 2 * b.mode + b.framing;
-        }
-        plan_.groups = 0;
-        at_ = start_;
-        for (int i = 0; i < n; i++) {
-            Stroke &s = plan_.strokes[static_cast<size_t>(i)];
-            s.command_count = commands_for(at_, s.vertical, s.page, s.column, s.commands);
-            if (s.command_count)
-                plan_.from[static_cast<size_t>(plan_.groups++)] = command_pairs[static_cast<size_t>(i)];
-            plan_.from[static_cast<size_t>(plan_.groups++)] = data_pairs[static_cast<size_t>(i)];
-            at_ = after(s);
-        }
-        plan_.fixed = true;
-        plan_.closed = total;
-        plan_.open = kNever;
     }
 
     // Whether to write on through the unchanged columns up to start, in the
@@ -786,8 +803,8 @@ uint8_t update(Shadow &shadow, Transport &bus, const uint8_t *image, bool whole)
         columns += ones(any & 0x0001000100010001ull);
     }
     const bool few = along <= kOrderedStrokes || down <= kOrderedStrokes;
-    const Plan *best = nullptr;
-    auto consider = [&](const Plan &candidate) {
+    Plan *best = nullptr;
+    auto consider = [&](Plan &candidate) {
         if (!best || candidate.bits() < best->bits())
             best = &candidate;
     };
@@ -800,6 +817,9 @@ uint8_t update(Shadow &shadow, Transport &bus, const uint8_t *image, bool whole)
         plan_pages(p, at, ch, sc.pages);
         consider(sc.pages);
     }
+    // Both even where every change is a lone byte: taken page by page and
+    // column by column, the same bytes start the nearest-first order from
+    // different ties.
     if (few || close || by_columns < by_pages) {
         plan_columns(p, at, ch, sc.columns);
         consider(sc.columns);
@@ -811,6 +831,8 @@ uint8_t update(Shadow &shadow, Transport &bus, const uint8_t *image, bool whole)
         plan_burst(p, at, sc.burst);
         consider(sc.burst);
     }
+    if (best != &sc.burst && !best->fixed && best->count <= kOrderedStrokes)
+        choose_modes(p, at, *best);
     return send(shadow, bus, *best, image);
 }
 
