@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -451,7 +452,15 @@ int children()
     for (const auto &e : std::filesystem::directory_iterator("/proc")) {
         if (e.path().filename().string().find_first_not_of("0123456789") != std::string::npos)
             continue; // not a process
-        const std::string stat = read_file(e.path().string() + "/stat");
+        // Any process of the machine may end while it is looked at: its
+        // stat then reads as nothing.
+        std::string stat;
+        if (FILE *f = fopen((e.path().string() + "/stat").c_str(), "r")) {
+            char line[1024];
+            if (fgets(line, sizeof line, f) != nullptr)
+                stat = line;
+            fclose(f);
+        }
         const size_t close = stat.rfind(')');
         if (close == std::string::npos)
             continue;
