@@ -15,8 +15,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "128 x 128 SH1107 OLED panel library and d
 set(CPACK_PACKAGE_DESCRIPTION "A C library that drives a 128 x 128 monochrome OLED module with an
 SH1107 controller on I2C (libostrel; headers in /usr/include/ostrel, a CMake
 package and ostrel.pc), built for the ${OSTREL_BOARD} board, with the demo
-program ostrel-demo, the player ostrel-play and the tools ostrel-frames and
-ostrel-pictures.")
+program ostrel-demo, the player ostrel-play, the tools ostrel-frames and
+ostrel-pictures, ostrel-show for the shell and the status page ostrel-stats
+with its systemd unit (installed, not enabled).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -25,6 +26,12 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 if(TARGET ostrel_shared)
   # The loader's cache learns of the library through dpkg's ldconfig trigger.
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/triggers)
+endif()
+if(OSTREL_PROGRAMS)
+  # The status service's user made at install; systemd told of the unit.
+  list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/postinst
+    ${CMAKE_CURRENT_SOURCE_DIR}/postrm)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 if(CMAKE_CROSSCOMPILING)
   # CPack asks dpkg for the architecture, which is the build machine's.

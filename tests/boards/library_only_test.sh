@@ -29,7 +29,8 @@ build() {
     grep -vE '^(BMP_Write|DEV_|Font|GUI_|I2C_Write_Byte$|OLED_|Paint|ostrel_|_edata$|_end$|__bss_start$)' |
     cat - <(nm -D --defined-only "$lib" | awk '{ print $3 }' | grep -E '^(DEV_HARDWARE_|SYSFS_GPIO_|hardware_|tr$)') || true)
   [ -z "$others" ] || fail "$name: libostrel.so exports more than its headers declare: ${others:0:300}"
-  nm -D --defined-only "$lib" | grep -qw DEV_ModuleInit || fail "$name: libostrel.so does not export DEV_ModuleInit"
+  # grep -q would stop reading early, and pipefail would count nm's broken pipe.
+  nm -D --defined-only "$lib" | grep -w DEV_ModuleInit >/dev/null || fail "$name: libostrel.so does not export DEV_ModuleInit"
   printf '#include <DEV_Config.h>\nint main(void) { return DEV_ModuleInit(); }\n' >"$work/$name/start.c"
   "${CC:-cc}" -I"$src/lib/Config" "$work/$name/start.c" -o "$work/$name/start" -L"$work/$name/packaging" -lostrel \
     -Wl,-rpath,"$work/$name/packaging" || fail "$name: a C program does not link"

@@ -26,6 +26,11 @@ expect './usr/bin/ostrel-demo'
 expect './usr/share/man/man1/ostrel-demo\.1\.gz'
 expect './usr/share/ostrel/pic/ostrel\.bmp'
 expect './usr/share/doc/ostrel/copyright'
+expect './usr/bin/ostrel-show'
+expect './usr/bin/ostrel-stats'
+expect './usr/share/man/man1/ostrel-stats\.1\.gz'
+expect './usr/lib/systemd/system/ostrel-stats\.service'
+expect './usr/lib/sysusers\.d/ostrel\.conf'
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libstdc++6 $([ "$board" = sim ] && echo libpng16-16); do
@@ -39,6 +44,24 @@ else
 fi
 
 dpkg-deb -x "$deb" "$work/root"
+
+# The status service as packaged: systemd finds nothing to report on its unit
+# (beside the targets every systemd system has; man finds its page in the
+# package), and its sysusers.d file makes the user and the groups it runs as.
+if command -v systemd-analyze >/dev/null && command -v systemd-sysusers >/dev/null; then
+  units=$work/unit-root
+  cp -a "$work/root/." "$units/"
+  cp /usr/lib/systemd/system/*.target "$units/usr/lib/systemd/system/"
+  MANPATH="$units/usr/share/man" systemd-analyze verify --root="$units" ostrel-stats.service \
+    >"$work/verify.log" 2>&1 || { cat "$work/verify.log"; fail "systemd-analyze verify"; }
+  [ ! -s "$work/verify.log" ] || { cat "$work/verify.log"; fail "systemd-analyze verify reported something"; }
+  mkdir -p "$units/etc"
+  systemd-sysusers --root="$units" ostrel.conf >"$work/sysusers.log" 2>&1 || { cat "$work/sysusers.log"; fail "systemd-sysusers"; }
+  grep -q '^ostrel:x:[0-9]*:[0-9]*:ostrel status page:/:/usr/sbin/nologin$' "$units/etc/passwd" || fail "no user ostrel"
+  for g in i2c gpio; do grep -q "^$g:" "$units/etc/group" || fail "no group $g"; done
+else
+  echo "systemd-analyze is not installed: the service unit was not checked"
+fi
 build_cxx_consumer "$work/root/usr" "$board"
 [ "$board" = sim ] && run_consumer "$work/cxx/consumer"
 echo "$(basename "$deb"): Depends: $depends"
