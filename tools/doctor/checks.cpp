@@ -460,7 +460,9 @@ void check_i2c_clock(board::Board &b, const ostrel_panel_config &c, Report &repo
         return;
     }
     const std::string text = "I2C clock: " + std::to_string(hz) + " Hz";
-    if (hz > 400000)
+    // The master's dividers come within 1% of a rate asked for: 400641 Hz
+    // is what a Pi sets for 400 kHz.
+    if (hz > 404000)
         report.warn(text + ", above the controller's 400 kHz (fast mode): writes may be lost", {line});
     else
         report.ok(text);
