@@ -327,10 +327,14 @@ TEST_F(PanelTest, EntireDisplayOnLightsEveryPixelWhateverTheRamHolds)
     const std::vector<uint8_t> dark(OSTREL_PANEL_IMAGE_BYTES, 0);
     ASSERT_EQ(ostrel_panel_show(p, dark.data()), 0);
     take_writes();
+    const auto dark_pixels = [&] {
+        const sim::Glass g = glass1();
+        return std::count(g.lit.begin(), g.lit.end(), 0);
+    };
     ASSERT_EQ(ostrel_panel_set_entire_on(p, 1), 0) << ostrel_panel_error(p);
-    EXPECT_EQ(std::count(glass1().lit.begin(), glass1().lit.end(), 0), 0);
+    EXPECT_EQ(dark_pixels(), 0);
     ASSERT_EQ(ostrel_panel_set_entire_on(p, 0), 0);
-    EXPECT_EQ(std::count(glass1().lit.begin(), glass1().lit.end(), 0), 128 * 128);
+    EXPECT_EQ(dark_pixels(), 128 * 128);
     std::vector<std::vector<uint8_t>> sent;
     for (const sim::I2cWrite &w : take_writes())
         sent.push_back(commands_of(w));
