@@ -145,6 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
              "ok   I2C clock: 400641 Hz", ""},
         Case{"board_not_built_in", {{"OSTREL_BOARD", "abacus"}}, {}, nullptr, 1, "FAIL board: ",
              "set OSTREL_BOARD"},
+        Case{"bus_controller_unreachable", {{"OSTREL_SIM_FAIL", "i2c-begin"}}, {}, nullptr, 1,
+             "FAIL panel address: not probed: the I2C controller cannot be reached", ""},
+        Case{"config_missing", {}, {"--config", "/nonexistent/panel.conf"}, nullptr, 1,
+             "FAIL config: /nonexistent/panel.conf: No such file or directory", "--config FILE", "ok   test transaction"},
         Case{"board_told_to_fail", {{"OSTREL_SIM_FAIL", "init"}}, {}, nullptr, 1, "FAIL board start: ", ""}),
     [](const ::testing::TestParamInfo<Case> &param) { return std::string(param.param.name); });
 

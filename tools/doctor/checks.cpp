@@ -338,7 +338,9 @@ void check_drivers(const ostrel_panel_config &c, Report &report)
 
 // ---- the panel's address ----------------------------------------------------
 
-enum class Answer { yes, no, held };
+// held: a kernel driver holds the address; unreachable: the bus itself
+// could not be opened, which says nothing of the panel.
+enum class Answer { yes, no, held, unreachable };
 
 struct Probe {
     Answer answer;
@@ -352,7 +354,8 @@ Probe probe(board::Board &b, const ostrel_panel_config &c, int address)
     ic.address = static_cast<uint8_t>(address);
     std::unique_ptr<board::I2cDevice> d;
     if (board::Status s = b.open_i2c(ic, d); !s)
-        return {s.why().find("Device or resource busy") != std::string::npos ? Answer::held : Answer::no, s.why()};
+        return {s.why().find("Device or resource busy") != std::string::npos ? Answer::held : Answer::unreachable,
+                s.why()};
     if (board::Status s = d->probe(); !s)
         return {Answer::no, s.why()};
     return {Answer::yes, ""};
@@ -414,6 +417,10 @@ bool check_address(board::Board &b, ostrel_panel_config &c, bool scan, Report &r
     if (at_mine.answer == Answer::yes) {
         report.ok("panel address: " + hex(mine) + " answers" + where);
         return true;
+    }
+    if (at_mine.answer == Answer::unreachable) {
+        report.fail("panel address: not probed: " + at_mine.why);
+        return false;
     }
     if (at_mine.answer == Answer::held) {
         report.fail("panel address: " + hex(mine) + " is held by a kernel driver: " + at_mine.why,
