@@ -22,6 +22,7 @@ struct Case {
     int status;
     const char *line; // the start of the check line that tells
     const char *fix;  // a part of the fix line after it
+    std::vector<std::string> args = {};
 };
 
 // The first fix line after the line that begins with start; "-" when there
@@ -58,6 +59,12 @@ const Case kCases[] = {
      "FAIL machine: not a Raspberry Pi: its device tree says pine64,rock64", "OSTREL_BOARD=sim"},
     {"fast_clock_in_device_tree", [](fakes::State &s) { s.i2c_clock_hz = 1000000; }, {}, 0,
      "warn I2C clock: 1000000 Hz, above the controller's 400 kHz", "dtparam=i2c_arm_baudrate=400000"},
+    {"spi_on_while_on_i2c", [](fakes::State &) {}, {{"OSTREL_SPI_DEVICE", fakes::kSpiDevice}}, 0,
+     "warn GPIO 8: SPI is on", "remove dtparam=spi=on"},
+    {"spi", [](fakes::State &) {}, {{"OSTREL_SPI_DEVICE", fakes::kSpiDevice}}, 0,
+     "warn test transaction: over SPI nothing can be read back", "--pattern all-on", {"--bus", "spi"}},
+    {"spi_not_enabled", [](fakes::State &) {}, {{"OSTREL_SPI_DEVICE", "/sys/class/spidev0.9"}}, 1,
+     "FAIL SPI: /sys/class/spidev0.9 is missing: SPI is not enabled", "dtparam=spi=on", {"--bus", "spi"}},
 };
 
 class LinuxDoctorTest : public FakeDevicesTest, public ::testing::WithParamInterface<Case> {
@@ -97,7 +104,7 @@ TEST_P(LinuxDoctorTest, SaysWhatIsWrongAndWhatMendsIt)
     const Case &c = GetParam();
     fake().locked([&](fakes::State &s) { c.world(s); });
     const std::string dir = scratch_dir(c.name);
-    Env env = {{"OSTREL_BOARD", "linux"},   {"OSTREL_I2C_DEVICE", fakes::kI2cDevice},
+    Env env = {{"OSTREL_BOARD", "linux"},   {"OSTREL_I2C_DEVICE", fakes::kI2cDevice}, {"OSTREL_SPI_DEVICE", ""},
                {"OSTREL_GPIO_CHIP", "sysfs"}, {"OSTREL_CONFIG", ""},
                {"XDG_CONFIG_HOME", dir + "/xdg"}, {"HOME", dir + "/home"}};
     for (const auto &[key, value] : c.env)
@@ -105,7 +112,9 @@ TEST_P(LinuxDoctorTest, SaysWhatIsWrongAndWhatMendsIt)
             if (e.first == key)
                 e.second = value;
     std::string why_not;
-    const auto r = fakes::run_with_virtual_sleep({DOCTOR_PROGRAM}, env, dir, [] { return true; }, why_not);
+    std::vector<std::string> argv = {DOCTOR_PROGRAM};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const auto r = fakes::run_with_virtual_sleep(argv, env, dir, [] { return true; }, why_not);
     if (!r)
         GTEST_SKIP() << why_not;
     EXPECT_EQ(r->status, c.status) << r->out << r->err;
@@ -121,6 +130,13 @@ TEST_P(LinuxDoctorTest, SaysWhatIsWrongAndWhatMendsIt)
         EXPECT_EQ(s.i2c_messages[0], (fakes::I2cMessage{false, 0x3C, {}, true}));
         EXPECT_EQ(s.i2c_messages[1], (fakes::I2cMessage{false, 0x3D, {}, false}));
         EXPECT_FALSE(s.i2c_messages[2].bytes.empty());
+    }
+    if (std::string(c.name) == "spi") {
+        // The test frame went out: the initialisation and 2048 bytes of it.
+        size_t sent = 0;
+        for (const fakes::SpiTransfer &t : s.spi_transfers)
+            sent += t.sent.size();
+        EXPECT_GT(sent, 2048u);
     }
     // The GPIO lines are given back however it ended.
     EXPECT_TRUE(s.exported.empty());
