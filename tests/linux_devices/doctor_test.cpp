@@ -53,6 +53,12 @@ const Case kCases[] = {
      {}, 1, "FAIL kernel driver: ssd1307fb holds 0x3C (1-003c)", "remove the dtoverlay= line that loads ssd1307fb"},
     {"driver_bound_address", [](fakes::State &s) { s.i2c_busy = {0x3C}; }, {}, 1,
      "FAIL panel address: 0x3C is held by a kernel driver", "remove the overlay"},
+    {"driver_bound_clock",
+     [](fakes::State &s) {
+         s.i2c_busy = {0x3C};
+         s.i2c_clock_hz = 400000;
+     },
+     {}, 1, "ok   I2C clock: 400000 Hz", ""},
     {"no_device_tree", [](fakes::State &s) { s.compatible.reset(); }, {}, 1,
      "FAIL machine: not a Raspberry Pi: this machine has no device tree", "OSTREL_BOARD=sim"},
     {"another_machine", [](fakes::State &s) { s.compatible = std::string("pine64,rock64\0", 14); }, {}, 1,

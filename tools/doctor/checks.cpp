@@ -13,7 +13,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "board_interface.h"
@@ -82,12 +81,11 @@ std::string config_txt()
 // The file's settings one by one, so that every faulty line is told and the
 // others still count; an address in 8-bit notation (the address shifted
 // left, as some sellers print it) is reported and put right.
-void load_config(const std::string &path, ostrel_panel_config &config, Report &report, bool &usable)
+void load_config(const std::string &path, ostrel_panel_config &config, Report &report)
 {
     std::ifstream in(path);
     if (!in) {
         report.fail("config: " + path + ": " + std::strerror(errno), {"name a file that can be read with --config FILE"});
-        usable = false;
         return;
     }
     std::string line;
@@ -443,13 +441,18 @@ bool check_address(board::Board &b, ostrel_panel_config &c, bool scan, Report &r
 // Check 6: the clock the bus runs at.
 void check_i2c_clock(board::Board &b, const ostrel_panel_config &c, Report &report)
 {
+    // The clock is the bus's: where a driver holds the panel's address, the
+    // other one tells it as well.
     board::I2cConfig ic;
     ic.bus = static_cast<unsigned>(c.i2c_bus);
     ic.address = static_cast<uint8_t>(c.address);
     std::unique_ptr<board::I2cDevice> d;
     if (board::Status s = b.open_i2c(ic, d); !s) {
-        report.warn("I2C clock: not known: " + s.why());
-        return;
+        ic.address = c.address == 0x3C ? 0x3D : 0x3C;
+        if (board::Status other = b.open_i2c(ic, d); !other) {
+            report.warn("I2C clock: not known: " + s.why());
+            return;
+        }
     }
     if (c.i2c_hz != 0) {
         if (board::Status s = d->set_clock(c.i2c_hz); !s) {
@@ -503,7 +506,7 @@ Found run_checks(const Options &options, Report &report)
             path = found;
     }
     if (!path.empty())
-        load_config(path, c, report, f.config_usable);
+        load_config(path, c, report);
     else
         report.ok("config: no panel.conf found: the defaults (I2C bus 1, address 0x3C)");
     if (!options.bus.empty())

@@ -46,7 +46,6 @@ struct Options {
 // file's (an 8-bit address put right, reported), the options' over them.
 struct Found {
     ostrel_panel_config config{};
-    bool config_usable = true; // false: the file could not be read whole
     bool bus_usable = false;   // the panel's bus device opened
     bool board_started = false;
     bool panel_answers = false; // I2C: the configured address acknowledged
