@@ -17,7 +17,8 @@ SH1107 controller on I2C (libostrel; headers in /usr/include/ostrel, a CMake
 package and ostrel.pc), built for the ${OSTREL_BOARD} board, with the demo
 program ostrel-demo, the player ostrel-play, the tools ostrel-frames and
 ostrel-pictures, ostrel-show for the shell and the status page ostrel-stats
-with its systemd unit (installed, not enabled).")
+with its systemd unit (installed, not enabled), and ostrel-doctor, which finds
+out why a panel stays dark.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -30,6 +30,8 @@ expect './usr/bin/ostrel-show'
 expect './usr/bin/ostrel-stats'
 expect './usr/share/man/man1/ostrel-stats\.1\.gz'
 expect './usr/lib/systemd/system/ostrel-stats\.service'
+expect './usr/bin/ostrel-doctor'
+expect './usr/share/man/man1/ostrel-doctor\.1\.gz'
 expect './usr/lib/sysusers\.d/ostrel\.conf'
 
 depends=$(dpkg-deb -f "$deb" Depends)
