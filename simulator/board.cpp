@@ -540,9 +540,9 @@ void Board::spi_writenb(const char *buf, uint32_t len)
     spi_send(buf, len);
 }
 
-// A module strapped for one bus does not hear the other: said once, since
-// from the program's side it looks like a dead panel (or, on SPI, like nothing
-// at all).
+// A module strapped for I2C does not hear SPI: said once, since from the
+// program's side nothing at all goes wrong (on I2C the refusal says it:
+// i2c_strap_hint).
 void Board::wrong_bus(const char *driven, const char *strapped)
 {
     if (told_wrong_bus_)

@@ -90,6 +90,16 @@ public:
     OledModule &module() { return module_; }
     // The second module (OSTREL_SIM_MODULE2), when there is one.
     bool has_module2() const { return has_module2_; }
+    // Why no module answers on I2C when every module is strapped for SPI
+    // ("sim: the program drives the panel on I2C, but ..."), else "". Given
+    // with the refusal rather than printed: a program on the panel API
+    // prints nothing.
+    std::string i2c_strap_hint() const
+    {
+        if (module_on(Settings::Panel::I2c) || settings_.fail == Settings::Fail::NoPanel)
+            return "";
+        return "sim: the program drives the panel on I2C, but the module is strapped for SPI (OSTREL_SIM_PANEL=spi)";
+    }
     OledModule &module2() { return module2_; }
     const std::vector<std::string> &trace() const;
     const std::vector<std::vector<uint8_t>> &spi_log() const { return spi_log_; }
@@ -239,8 +249,6 @@ uint8_t Board::send_i2c(const char *buf, uint32_t len)
         // A write chosen to fail is not acknowledged at its address byte:
         // none of it reaches a device.
         const bool ack = target_ != nullptr && (n < nack_first_ || n > nack_last_) && target_->write(bytes);
-        if (target_ == nullptr && !module_on(Settings::Panel::I2c) && settings_.fail != Settings::Fail::NoPanel)
-            wrong_bus("I2C", "spi");
         stats_.payload_bytes += len;
         if (calls_wanted_)
             tell_write(buf, len, ack);

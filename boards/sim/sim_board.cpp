@@ -27,7 +27,8 @@ public:
         if (soc_.i2c_write(reinterpret_cast<const char *>(bytes.data()), static_cast<uint32_t>(bytes.size())) == 0)
             [[likely]]
             return {};
-        return Status::failed("no acknowledge at " + hex(config_.address));
+        const std::string hint = soc_.i2c_strap_hint();
+        return Status::failed("no acknowledge at " + hex(config_.address) + (hint.empty() ? "" : ": " + hint));
     }
 
     Status set_clock(uint32_t hz) override
