@@ -134,7 +134,7 @@ struct Scratch {
 thread_local Scratch scratch;
 
 // Bytes that are not zero, one bit each: bit k for byte k of a little-endian word.
-constexpr uint32_t nonzero_bytes(uint64_t x)
+[[maybe_unused]] constexpr uint32_t nonzero_bytes(uint64_t x)
 {
     x |= x >> 4;
     x |= x >> 2;
@@ -143,7 +143,7 @@ constexpr uint32_t nonzero_bytes(uint64_t x)
     return static_cast<uint32_t>((x * 0x0102040810204080ull) >> 56);
 }
 
-uint64_t load64(const uint8_t *p)
+[[maybe_unused]] uint64_t load64(const uint8_t *p)
 {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
@@ -152,7 +152,7 @@ uint64_t load64(const uint8_t *p)
 
 // An 8 x 8 matrix of bits, byte r holding row r, turned so that byte c
 // holds what was bit c of every row.
-constexpr uint64_t transpose8(uint64_t x)
+[[maybe_unused]] constexpr uint64_t transpose8(uint64_t x)
 {
     uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
     x ^= t ^ (t << 7);
@@ -163,8 +163,61 @@ constexpr uint64_t transpose8(uint64_t x)
     return x;
 }
 
-// Image row j is controller column 127 - j; its byte i lies in page i. Eight
-// rows at a time, the changed bytes of each page become a byte of that
+// Image row j is controller column 127 - j; its byte i lies in page i.
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Sixteen bytes at a time: a row's comparison is a vector of 0 or all ones
+// per page, and eight rows' comparisons, each masked to a bit of its own, OR
+// into one vector whose byte i is page i's changes over those eight columns.
+// A page's 128 columns are 16 such bytes, column c in byte c / 8 (the words
+// are little-endian), so each block of eight rows fills one byte of every page.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+Bytes16 load16(const uint8_t *p)
+{
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Bit k set where byte k of the 0 / all-ones vector e is all ones.
+uint32_t lanes(Bytes16 e)
+{
+#if defined(__SSE2__)
+    using Chars16 = char __attribute__((vector_size(16)));
+    return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<Chars16>(e)));
+#else
+    uint64_t half[2];
+    std::memcpy(half, &e, sizeof half);
+    return nonzero_bytes(half[0]) | nonzero_bytes(half[1]) << 8;
+#endif
+}
+
+void find_changes(const uint8_t *image, const uint8_t *known, Changes &out)
+{
+    uint8_t pages[kPages][kColumns / 8];
+    Bytes16 any = {};
+    for (int block = 0; block < kColumns / 8; block++) {
+        // Row 8 * block + k is column 127 - 8 * block - k: bit 7 - k of
+        // byte 15 - block.
+        Bytes16 v = {};
+        for (int k = 0; k < 8; k++) {
+            const int j = block * 8 + k;
+            const Bytes16 changed = load16(image + j * kRowBytes) != load16(known + j * kRowBytes);
+            out.columns[static_cast<size_t>(kColumns - 1 - j)] = static_cast<uint16_t>(lanes(changed));
+            v |= changed & static_cast<uint8_t>(0x80 >> k);
+        }
+        any |= v;
+        for (int page = 0; page < kPages; page++)
+            pages[page][kColumns / 8 - 1 - block] = v[page];
+    }
+    static_assert(sizeof pages == sizeof out.pages);
+    std::memcpy(out.pages.data(), pages, sizeof pages);
+    uint64_t a[2];
+    std::memcpy(a, &any, sizeof a);
+    out.any = (a[0] | a[1]) != 0;
+}
+#else
+// Eight rows at a time, the changed bytes of each page become a byte of that
 // page's columns at once.
 void find_changes(const uint8_t *image, const uint8_t *known, Changes &out)
 {
@@ -200,6 +253,8 @@ void find_changes(const uint8_t *image, const uint8_t *known, Changes &out)
         }
     }
 }
+
+#endif
 
 // The commands that make the next data byte land at (page, column) in the
 // stroke's addressing mode, given where the pointer stands. Each one the
@@ -596,15 +651,20 @@ void gather_data(const Plan &plan, const uint8_t *image, uint8_t *out)
 {
     for (int i = 0; i < plan.count; i++) {
         const Stroke &s = plan.strokes[static_cast<size_t>(i)];
+        // The length held apart: out may alias the stroke, as far as the
+        // compiler knows, and would be read again at every byte.
+        const int n = s.length;
         if (s.vertical) {
             const uint8_t *row = image + (kColumns - 1 - s.column) * kRowBytes;
-            for (int k = 0; k < s.length; k++)
-                *out++ = reverse(row[(s.page + k) % kPages]);
+            const int page = s.page;
+            for (int k = 0; k < n; k++)
+                out[k] = reverse(row[(page + k) % kPages]);
         } else {
             const uint8_t *byte = image + (kColumns - 1 - s.column) * kRowBytes + s.page;
-            for (int k = 0; k < s.length; k++, byte -= kRowBytes)
-                *out++ = reverse(*byte);
+            for (int k = 0; k < n; k++)
+                out[k] = reverse(byte[-k * kRowBytes]);
         }
+        out += n;
     }
 }
 
