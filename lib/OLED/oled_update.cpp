@@ -10,6 +10,10 @@
 #include "oled_bits.h"
 #include "oled_transport.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace oled {
 
 namespace {
@@ -194,7 +198,7 @@ uint32_t lanes(Bytes16 e)
 
 void find_changes(const uint8_t *image, const uint8_t *known, Changes &out)
 {
-    uint8_t pages[kPages][kColumns / 8];
+    Bytes16 blocks[kColumns / 8]; // vector 15 - b: rows 8 * b to 8 * b + 7
     Bytes16 any = {};
     for (int block = 0; block < kColumns / 8; block++) {
         // Row 8 * block + k is column 127 - 8 * block - k: bit 7 - k of
@@ -207,14 +211,35 @@ void find_changes(const uint8_t *image, const uint8_t *known, Changes &out)
             v |= changed & static_cast<uint8_t>(0x80 >> k);
         }
         any |= v;
-        for (int page = 0; page < kPages; page++)
-            pages[page][kColumns / 8 - 1 - block] = v[page];
+        blocks[kColumns / 8 - 1 - block] = v;
     }
+    // Byte i of every page from vector i: the 16 x 16 bytes turned about
+    // their diagonal.
+#if defined(__SSE2__)
+    // Four rounds of interleaving vector i with vector i + 8 turn them.
+    __m128i a[kPages];
+    std::memcpy(a, blocks, sizeof a);
+    for (int round = 0; round < 4; round++) {
+        __m128i b[kPages];
+        for (int i = 0; i < kPages / 2; i++) {
+            b[2 * i] = _mm_unpacklo_epi8(a[i], a[i + 8]);
+            b[2 * i + 1] = _mm_unpackhi_epi8(a[i], a[i + 8]);
+        }
+        std::memcpy(a, b, sizeof a);
+    }
+    static_assert(sizeof a == sizeof out.pages);
+    std::memcpy(out.pages.data(), a, sizeof a);
+#else
+    uint8_t pages[kPages][kColumns / 8];
+    for (int page = 0; page < kPages; page++)
+        for (int i = 0; i < kColumns / 8; i++)
+            pages[page][i] = blocks[i][page];
     static_assert(sizeof pages == sizeof out.pages);
     std::memcpy(out.pages.data(), pages, sizeof pages);
-    uint64_t a[2];
-    std::memcpy(a, &any, sizeof a);
-    out.any = (a[0] | a[1]) != 0;
+#endif
+    uint64_t seen[2];
+    std::memcpy(seen, &any, sizeof seen);
+    out.any = (seen[0] | seen[1]) != 0;
 }
 #else
 // Eight rows at a time, the changed bytes of each page become a byte of that
@@ -661,8 +686,8 @@ void gather_data(const Plan &plan, const uint8_t *image, uint8_t *out)
                 out[k] = reverse(row[(page + k) % kPages]);
         } else {
             const uint8_t *byte = image + (kColumns - 1 - s.column) * kRowBytes + s.page;
-            for (int k = 0; k < n; k++)
-                out[k] = reverse(byte[-k * kRowBytes]);
+            for (uint8_t *o = out, *const end = out + n; o != end; o++, byte -= kRowBytes)
+                *o = reverse(*byte);
         }
         out += n;
     }
