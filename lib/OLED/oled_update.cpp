@@ -385,12 +385,16 @@ constexpr int kWeighedOrders = 6;
 uint32_t mode_dp(const Prices &prices_, const At &start_, Stroke *strokes, int n, Plan *apply_to)
 {
     struct Best {
-        uint32_t bits = kNever;
-        uint8_t mode = 0, framing = 0; // of the state before
-        uint8_t command_pairs = 0, data_pairs = 0;
+        uint32_t bits;
+        uint8_t mode, framing; // of the state before
+        uint8_t command_pairs, data_pairs;
     };
-    std::array<std::array<Best, 4>, kOrderedStrokes + 1> best; // [stroke][2 * vertical + open]
-    best[0][0].bits = 0;                                       // the start: no write open
+    // [stroke][2 * vertical + open]; only the rows of these strokes set, as
+    // this runs for every order weighed.
+    std::array<std::array<Best, 4>, kOrderedStrokes + 1> best;
+    for (int i = 0; i <= n; i++)
+        best[static_cast<size_t>(i)].fill({kNever, 0, 0, 0, 0});
+    best[0][0].bits = 0; // the start: no write open
     auto pointer_before = [&](int i, int state) {
         if (i == 0)
             return start_;
