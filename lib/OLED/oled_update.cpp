@@ -196,6 +196,14 @@ uint32_t lanes(Bytes16 e)
 #endif
 }
 
+// Row k of a block's bit, 0x80 >> k, in every byte.
+constexpr Bytes16 splat(uint8_t b)
+{
+    return Bytes16{b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b};
+}
+constexpr Bytes16 kRowBit[8] = {splat(0x80), splat(0x40), splat(0x20), splat(0x10),
+                                splat(0x08), splat(0x04), splat(0x02), splat(0x01)};
+
 void find_changes(const uint8_t *image, const uint8_t *known, Changes &out)
 {
     Bytes16 blocks[kColumns / 8]; // vector 15 - b: rows 8 * b to 8 * b + 7
@@ -208,7 +216,7 @@ void find_changes(const uint8_t *image, const uint8_t *known, Changes &out)
             const int j = block * 8 + k;
             const Bytes16 changed = load16(image + j * kRowBytes) != load16(known + j * kRowBytes);
             out.columns[static_cast<size_t>(kColumns - 1 - j)] = static_cast<uint16_t>(lanes(changed));
-            v |= changed & static_cast<uint8_t>(0x80 >> k);
+            v |= changed & kRowBit[k];
         }
         any |= v;
         blocks[kColumns / 8 - 1 - block] = v;
