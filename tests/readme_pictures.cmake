@@ -1,11 +1,13 @@
 # The README's pictures are what scripts/make-page-pictures makes of main.
-if(TARGET main)
+if(TARGET ${OSTREL_MAIN_ON_SIM})
   add_test(NAME ReadmePicturesAreWhatTheScriptMakes
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-page-pictures --check ${CMAKE_CROSSCOMPILING_EMULATOR}
-                   $<TARGET_FILE:main>)
+                   $<TARGET_FILE:${OSTREL_MAIN_ON_SIM}>)
 endif()
 # And the recording of the player is what scripts/make-play-recording makes.
-if(TARGET ostrel-play AND TARGET ostrel-frames)
+if(NOT OSTREL_BOARD STREQUAL "sim")
+  ostrel_skipped_off_sim(ReadmeRecordingIsWhatTheScriptMakes ostrel-play)
+elseif(TARGET ostrel-play AND TARGET ostrel-frames)
   add_test(NAME ReadmeRecordingIsWhatTheScriptMakes
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-play-recording --check ${CMAKE_BINARY_DIR}
                    ${CMAKE_CROSSCOMPILING_EMULATOR})
