@@ -12,3 +12,10 @@ elseif(TARGET ostrel-play AND TARGET ostrel-frames)
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-play-recording --check ${CMAKE_BINARY_DIR}
                    ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
+# The README's pipeline of a video on standard input, as it stands there.
+if(OSTREL_BOARD STREQUAL "sim" AND TARGET ostrel-play AND NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME ReadmeStdinPipelineKeepsTheAspectQuietly
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/readme_pipeline_check.sh ${PROJECT_SOURCE_DIR}/README.md
+                   $<TARGET_FILE:ostrel-play> ${CMAKE_CURRENT_BINARY_DIR}/readme_pipeline)
+  set_tests_properties(ReadmeStdinPipelineKeepsTheAspectQuietly PROPERTIES SKIP_RETURN_CODE 77)
+endif()
