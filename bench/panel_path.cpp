@@ -5,6 +5,9 @@
 // prints, over I2C, bit times per frame (mean, 95th percentile, max) and the
 // frame rates they allow at 100 kHz and 400 kHz; over SPI, bytes and wire
 // time per frame and the frame rates at 4 MHz and 8 MHz.
+//   build/bench/bench_panel_path --markdown i2c|spi
+// prints one of the two tables as Markdown, as docs/performance.md holds it
+// (scripts/make-performance-page puts it there).
 //   valgrind --tool=callgrind --toggle-collect=OLED_Ostrel_Display_Delta
 //       build/bench/bench_panel_path --one-delta K
 // (one command line) counts the host instructions of one delta: frame K
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DEV_Config.h"
@@ -60,7 +64,7 @@ uint32_t rate_for(uint32_t hz)
 }
 
 struct Path {
-    const char *name;
+    const char *name; // the function, then what it is
     uint8_t (*show)(const uint8_t *); // nullptr: the byte-at-a-time display
 };
 
@@ -123,53 +127,134 @@ Summary summary(const std::vector<Sample> &samples, uint64_t Sample::*field)
     return {sum / static_cast<double>(v.size()), v[(v.size() * 95 + 99) / 100 - 1], v.back()};
 }
 
-void i2c_table(const std::vector<Image> &frames)
+std::string format(const char *spec, auto... values)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, spec, values...);
+    return text;
+}
+
+// A table of figures, printed for a terminal (columns lined up) or as
+// Markdown (the function names as code).
+struct Table {
+    std::vector<std::pair<std::string, std::string>> head; // (terminal, Markdown)
+    std::vector<std::vector<std::string>> rows;
+    std::string note;
+
+    void print(bool markdown) const
+    {
+        if (markdown) {
+            for (const auto &h : head)
+                std::printf("| %s ", h.second.c_str());
+            std::printf("|\n");
+            for (size_t i = 0; i < head.size(); i++)
+                std::printf("|---");
+            std::printf("|\n");
+            for (const auto &row : rows) {
+                for (size_t i = 0; i < row.size(); i++) {
+                    std::string cell = row[i];
+                    if (i == 0 && cell.rfind("OLED_", 0) == 0) {
+                        const size_t end = std::min(cell.find(' '), cell.size());
+                        cell = "`" + cell.substr(0, end) + "`" + cell.substr(end);
+                    }
+                    std::printf("| %s ", cell.c_str());
+                }
+                std::printf("|\n");
+            }
+            std::printf("\n%s\n", note.c_str());
+            return;
+        }
+        std::vector<size_t> width;
+        for (const auto &h : head)
+            width.push_back(h.first.size());
+        for (const auto &row : rows)
+            for (size_t i = 0; i < row.size(); i++)
+                width[i] = std::max(width[i], row[i].size());
+        auto line = [&](auto cell) {
+            for (size_t i = 0; i < head.size(); i++)
+                std::printf(i == 0 ? "%-*s" : " %*s", static_cast<int>(width[i]), cell(i).c_str());
+            std::printf("\n");
+        };
+        line([&](size_t i) { return head[i].first; });
+        for (const auto &row : rows)
+            line([&](size_t i) { return row[i]; });
+        std::printf("\n%s\n", note.c_str());
+    }
+};
+
+Table i2c_table(const std::vector<Image> &frames)
 {
     start();
     const double hz100 = rate_for(100000), hz400 = rate_for(400000);
-    std::printf("Over I2C: bit times per frame\n\n");
-    std::printf("%-34s %8s %8s %8s %10s %10s\n", "path", "mean", "p95", "max", "fps@100k", "fps@400k");
+    Table t{{{"path", "Path"},
+             {"mean", "mean"},
+             {"p95", "95th percentile"},
+             {"max", "max"},
+             {"fps@100k", "frames/s at 100 kHz"},
+             {"fps@400k", "frames/s at 400 kHz"}},
+            {},
+            format("Bit times per frame; frames a second are the bus's limit at the rates the BSC divider sets, "
+                   "%.0f Hz and %.0f Hz.",
+                   hz100, hz400)};
     for (const Path &p : kPaths) {
         const Summary bits = summary(per_frame(p, frames), &Sample::i2c_bits);
-        std::printf("%-34s %8.0f %8llu %8llu %10.1f %10.1f\n", p.name, bits.mean,
-                    static_cast<unsigned long long>(bits.p95), static_cast<unsigned long long>(bits.max),
-                    hz100 / bits.mean, hz400 / bits.mean);
+        t.rows.push_back({p.name, format("%.0f", bits.mean), format("%llu", static_cast<unsigned long long>(bits.p95)),
+                          format("%llu", static_cast<unsigned long long>(bits.max)), format("%.1f", hz100 / bits.mean),
+                          format("%.1f", hz400 / bits.mean)});
     }
-    std::printf("\nOther drivers of this controller, a full frame:\n");
-    for (const auto &[name, bits] : {std::pair{"luma.oled", 19504.0}, std::pair{"u8g2", 21744.0}})
-        std::printf("%-34s %8.0f %8s %8s %10.1f %10.1f\n", name, bits, "", "", hz100 / bits, hz400 / bits);
-    std::printf("\n(rates as the BSC divider sets them: %.0f Hz and %.0f Hz)\n", hz100, hz400);
+    // Other drivers of this controller, a full frame.
+    for (const auto &[name, bits] : {std::pair{"luma.oled, a full frame", 19504.0}, std::pair{"u8g2, a full frame", 21744.0}})
+        t.rows.push_back({name, format("%.0f", bits), "", "", format("%.1f", hz100 / bits), format("%.1f", hz400 / bits)});
+    return t;
 }
 
 // The wire time of each frame, measured at both clocks.
-void spi_table(const std::vector<Image> &frames)
+Table spi_table(const std::vector<Image> &frames)
 {
-    std::printf("\nOver SPI (the module strapped for it): writes, bytes and wire time per frame\n\n");
-    std::printf("%-34s %6s %6s %6s %6s %17s %17s %8s %8s\n", "path", "writes", "bytes", "p95", "max",
-                "ms@4M mean/max", "ms@8M mean/max", "fps@4M", "fps@8M");
+    Table t{{{"path", "Path"},
+             {"writes", "writes"},
+             {"bytes", "bytes"},
+             {"p95", "bytes, 95th percentile"},
+             {"max", "bytes, max"},
+             {"ms@4M mean/max", "ms a frame at 4 MHz (mean / max)"},
+             {"ms@8M mean/max", "at 8 MHz"},
+             {"fps@4M", "frames/s at 4 MHz"},
+             {"fps@8M", "at 8 MHz"}},
+            {},
+            format("8 clocks a byte at the rates the SPI0 divider sets, %u Hz and %u Hz; the simulated board gives the "
+                   "pin writes and the calls between writes no time.",
+                   spi0::rate_of(spi0::divider_for(4000000)), spi0::rate_of(spi0::divider_for(8000000)))};
     for (const Path &p : kPaths) {
         const std::vector<Sample> at4 = per_frame(p, frames, 4000000), at8 = per_frame(p, frames, 8000000);
         const Summary writes = summary(at4, &Sample::spi_writes), bytes = summary(at4, &Sample::spi_bytes),
                       ns4 = summary(at4, &Sample::spi_ns), ns8 = summary(at8, &Sample::spi_ns);
-        std::printf("%-34s %6.0f %6.0f %6llu %6llu %8.3f %8.3f %8.3f %8.3f %8.0f %8.0f\n", p.name, writes.mean, bytes.mean,
-                    static_cast<unsigned long long>(bytes.p95), static_cast<unsigned long long>(bytes.max),
-                    ns4.mean / 1e6, static_cast<double>(ns4.max) / 1e6, ns8.mean / 1e6,
-                    static_cast<double>(ns8.max) / 1e6, 1e9 / ns4.mean, 1e9 / ns8.mean);
+        t.rows.push_back({p.name, format("%.0f", writes.mean), format("%.0f", bytes.mean),
+                          format("%llu", static_cast<unsigned long long>(bytes.p95)),
+                          format("%llu", static_cast<unsigned long long>(bytes.max)),
+                          format("%.3f / %.3f", ns4.mean / 1e6, static_cast<double>(ns4.max) / 1e6),
+                          format("%.3f / %.3f", ns8.mean / 1e6, static_cast<double>(ns8.max) / 1e6),
+                          format("%.0f", 1e9 / ns4.mean), format("%.0f", 1e9 / ns8.mean)});
     }
-    std::printf("\n(8 clocks a byte at the rates the SPI0 divider sets, %u Hz and %u Hz; the simulated board\n"
-                "gives the pin writes and the calls between writes no time)\n",
-                spi0::rate_of(spi0::divider_for(4000000)), spi0::rate_of(spi0::divider_for(8000000)));
+    return t;
 }
 
-void report(int count)
+std::vector<Image> animation(int count)
 {
     std::vector<Image> frames(static_cast<size_t>(count));
     for (int n = 1; n <= count; n++)
         animation_frame(n, frames[static_cast<size_t>(n - 1)]);
+    return frames;
+}
+
+void report(int count)
+{
+    const std::vector<Image> frames = animation(count);
     std::printf("The default animation, %d frames, on the simulated board\n", count);
     std::printf("(the delta's first frame is whole: nothing is known of the panel before it)\n\n");
-    i2c_table(frames);
-    spi_table(frames);
+    std::printf("Over I2C: bit times per frame\n\n");
+    i2c_table(frames).print(false);
+    std::printf("\nOver SPI (the module strapped for it): writes, bytes and wire time per frame\n\n");
+    spi_table(frames).print(false);
 }
 
 void one_delta(int k)
@@ -205,15 +290,21 @@ int main(int argc, char **argv)
         report(static_cast<int>(value));
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--markdown") == 0 &&
+        (std::strcmp(argv[2], "i2c") == 0 || std::strcmp(argv[2], "spi") == 0)) {
+        const std::vector<Image> frames = animation(kAnimationFrames);
+        (argv[2][0] == 'i' ? i2c_table(frames) : spi_table(frames)).print(true);
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--one-delta") == 0 && (value = number(argv[2], 2, 1000000)) > 0) {
         one_delta(static_cast<int>(value));
         return 0;
     }
     const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
     std::fprintf(help ? stdout : stderr,
-                 "usage: %s [--frames N | --one-delta K]\n"
+                 "usage: %s [--frames N | --markdown i2c|spi | --one-delta K]\n"
                  "bus cost per frame of the default animation (N frames, default %d) on the three display paths,\n"
-                 "over I2C and over SPI;\n"
+                 "over I2C and over SPI; --markdown: one of the two tables as Markdown, for docs/performance.md;\n"
                  "--one-delta K: one delta, frame K against frame K - 1, for valgrind --tool=callgrind\n",
                  argv[0], kAnimationFrames);
     return help ? 0 : 2;
