@@ -152,12 +152,13 @@ struct Table {
             std::printf("|\n");
             for (const auto &row : rows) {
                 for (size_t i = 0; i < row.size(); i++) {
-                    std::string cell = row[i];
+                    const std::string &cell = row[i];
                     if (i == 0 && cell.rfind("OLED_", 0) == 0) {
-                        const size_t end = std::min(cell.find(' '), cell.size());
-                        cell = "`" + cell.substr(0, end) + "`" + cell.substr(end);
+                        const int name = static_cast<int>(std::min(cell.find(' '), cell.size()));
+                        std::printf("| `%.*s`%s ", name, cell.c_str(), cell.c_str() + name);
+                    } else {
+                        std::printf("| %s ", cell.c_str());
                     }
-                    std::printf("| %s ", cell.c_str());
                 }
                 std::printf("|\n");
             }
