@@ -127,10 +127,10 @@ Summary summary(const std::vector<Sample> &samples, uint64_t Sample::*field)
     return {sum / static_cast<double>(v.size()), v[(v.size() * 95 + 99) / 100 - 1], v.back()};
 }
 
-std::string format(const char *spec, auto... values)
+std::string format(const char *pattern, auto... values)
 {
     char text[256];
-    std::snprintf(text, sizeof text, spec, values...);
+    std::snprintf(text, sizeof text, pattern, values...);
     return text;
 }
 
