@@ -31,6 +31,7 @@
 #include "OLED_Ostrel.h"
 #include "Paint_rows.h"
 #include "board.h"
+#include "callgrind_stages.h"
 #include "sim_start.h"
 
 namespace {
@@ -100,13 +101,7 @@ void play_frame()
     Paint_Clear(BLACK);
 }
 
-struct Stage {
-    const char *name;
-    void (*setup)();
-    void (*run)();
-};
-
-const Stage kStages[] = {
+const bench::Stage kStages[] = {
     {"read+draw, rotation 180 (the demos)", [] { bind_image(ROTATE_180, paint::RowDrawing::Fastest); },
      read_frame},
     {"read+draw, rotation 0", [] { bind_image(ROTATE_0, paint::RowDrawing::Fastest); }, read_frame},
@@ -141,15 +136,7 @@ int run_stages()
     const int out = dup(STDOUT_FILENO);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
-    for (const Stage &s : kStages) {
-        s.setup();
-        s.run();
-        s.setup();
-        CALLGRIND_TOGGLE_COLLECT;
-        s.run();
-        CALLGRIND_TOGGLE_COLLECT;
-        CALLGRIND_DUMP_STATS_AT(s.name);
-    }
+    bench::count_each(kStages, std::size(kStages));
     std::fflush(stdout);
     dup2(out, STDOUT_FILENO);
     close(null);
@@ -157,79 +144,6 @@ int run_stages()
     unlink(frame.path.c_str());
     rmdir(frame.dir.c_str());
     return 0;
-}
-
-// The stage name and instruction count of one dump.
-bool read_dump(const std::string &file, std::string &name, std::string &count)
-{
-    std::ifstream in(file);
-    const std::string trigger = "desc: Trigger: Client Request: ", summary = "summary: ";
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(trigger, 0) == 0)
-            name = line.substr(trigger.size());
-        else if (line.rfind(summary, 0) == 0)
-            count = line.substr(summary.size());
-    }
-    return !name.empty() && !count.empty();
-}
-
-std::string grouped(const std::string &digits)
-{
-    std::string out;
-    for (size_t i = 0; i < digits.size(); i++) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
-// Runs this program under callgrind and prints what each stage cost.
-int count_stages()
-{
-    char dir[] = "/tmp/frame_cost.XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
-        std::perror("bench_frame_cost: mkdtemp");
-        return 1;
-    }
-    const std::string out = std::string(dir) + "/stage", log = std::string(dir) + "/valgrind.log";
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) < 0) {
-        std::perror("bench_frame_cost: /proc/self/exe");
-        return 1;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const std::string out_arg = "--callgrind-out-file=" + out, log_arg = "--log-file=" + log;
-        execlp("valgrind", "valgrind", "--tool=callgrind", "--collect-atstart=no", out_arg.c_str(), log_arg.c_str(),
-               self, static_cast<char *>(nullptr));
-        std::perror("bench_frame_cost: valgrind (apt-get install valgrind)");
-        _exit(127);
-    }
-    int status = 0;
-    const bool ran = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    int result = 0;
-    if (!ran) {
-        std::fprintf(stderr, "bench_frame_cost: the run under callgrind failed; its log:\n");
-        std::ifstream in(log);
-        for (std::string line; std::getline(in, line);)
-            std::fprintf(stderr, "  %s\n", line.c_str());
-        result = 1;
-    }
-    for (size_t i = 1; ran && i <= std::size(kStages); i++) {
-        std::string name, count;
-        if (!read_dump(out + "." + std::to_string(i), name, count)) {
-            std::fprintf(stderr, "bench_frame_cost: no count for stage %zu\n", i);
-            result = 1;
-            break;
-        }
-        std::printf("%-52s %10s instructions\n", name.c_str(), grouped(count).c_str());
-    }
-    for (size_t i = 0; i <= std::size(kStages); i++)
-        unlink((i == 0 ? out : out + "." + std::to_string(i)).c_str());
-    unlink(log.c_str());
-    rmdir(dir);
-    return result;
 }
 
 } // namespace
@@ -243,5 +157,5 @@ int main(int argc, char **argv)
                      argv[0]);
         return help ? 0 : 2;
     }
-    return RUNNING_ON_VALGRIND ? run_stages() : count_stages();
+    return RUNNING_ON_VALGRIND ? run_stages() : bench::run_under_callgrind("bench_frame_cost", std::size(kStages));
 }

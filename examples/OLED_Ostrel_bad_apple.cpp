@@ -24,9 +24,9 @@ extern "C" int OLED_Ostrel_bad_apple(void)
             printf("%s\r\n", frameDir);
             GUI_ReadBmp(frameDir, 0, 0);
             Demo_Poll();
-            OLED_Ostrel_Display(BlackImage);
+            Demo_Display(BlackImage);
             Demo_Poll();
-            DEV_Delay_ms(24);
+            Demo_Delay_ms(24);
             Demo_Poll();
             Paint_Clear(BLACK);
         }

@@ -105,9 +105,9 @@ extern "C" int OLED_Ostrel_test(void)
             printf("%s\n", page.line);
             page.draw(page.path);
             Demo_Poll();
-            OLED_Ostrel_Display(BlackImage);
+            Demo_Display(BlackImage);
             Demo_Poll();
-            DEV_Delay_ms(2000);
+            Demo_Delay_ms(2000);
             Demo_Poll();
             Paint_Clear(BLACK);
         }

@@ -44,6 +44,9 @@ int main(int argc, char *argv[])
         Usage();
         return 1;
     }
+    const bool demo = strcmp(argv[1], "ostrel") == 0 || strcmp(argv[1], "ostrelbadapple") == 0;
+    if (demo && Demo_Configure() != 0)
+        return 2;
     printf("%s OLED Moudule\r\n", argv[1]);
     Demo_Poll();
 

@@ -29,6 +29,18 @@ void OLED_Ostrel_test_DrawPage(int page);
  * why). */
 uint8_t *Demo_Start(void);
 
+/* Reads the panel's settings when a file of them exists (the first of
+ * $OSTREL_CONFIG, $XDG_CONFIG_HOME/ostrel/panel.conf or
+ * ~/.config/ostrel/panel.conf, /etc/ostrel/panel.conf): the demos then run
+ * on a panel handle with them (a module at 0x3D, shifted, mirrored...).
+ * Without one they run on the Part's driver, byte for byte. Returns 0, or -1
+ * after one line on standard error naming the file and line at fault. */
+int Demo_Configure(void);
+
+/* The frame image on the panel, and a wait, on whichever of the two. */
+void Demo_Display(const uint8_t *Image);
+void Demo_Delay_ms(uint32_t xms);
+
 /* Called between the steps of a demo: once a stop has been requested (SIGINT,
  * SIGTERM, SIGHUP), says so, releases the hardware and ends the process with
  * status 0, or 1 when standard output could not be written. */

@@ -5,7 +5,9 @@
 #   libostrel0     the shared library (none for a board whose own library
 #                  cannot go into one: then libostrel-dev has libostrel.a only)
 #   libostrel-dev  headers, static library, CMake package and ostrel.pc
-#   ostrel-tools   the programs, their man pages and the demo's pictures
+#   ostrel-tools   the programs, their man pages, the demo's pictures and
+#                  the status page's service and system user
+#   python3-ostrel the Python module (with -DOSTREL_PYTHON=ON, packaging/python.cmake)
 # Their dependencies on other packages come from dpkg-shlibdeps. lintian has
 # no warning for them but those packaging/lintian-overrides/ explains (its
 # informational tags, such as hardening-no-bindnow, come from the build flags
@@ -44,18 +46,15 @@ ${_about}")
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
   set(CPACK_DEBIAN_LIBOSTREL0_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/triggers
-    ${CMAKE_CURRENT_SOURCE_DIR}/postinst ${CMAKE_CURRENT_SOURCE_DIR}/postrm)
+    ${CMAKE_CURRENT_SOURCE_DIR}/libostrel0/postinst ${CMAKE_CURRENT_SOURCE_DIR}/libostrel0/postrm)
   set(CPACK_COMPONENT_LIBOSTREL-DEV_DEPENDS libostrel0)
 endif()
 
 set(CPACK_DEBIAN_LIBOSTREL-DEV_PACKAGE_NAME libostrel-dev)
 set(CPACK_DEBIAN_LIBOSTREL-DEV_PACKAGE_SECTION libdevel)
-# A static link (libostrel.a, pkg-config --static) also needs the board's own
-# libraries.
-set(_dev_depends_sim "libpng-dev, libgif-dev, libsdl2-dev")
-set(_dev_depends_linux "libgpiod-dev")
-set(_dev_depends_bcm2835 "libbcm2835-dev")
-set(CPACK_DEBIAN_LIBOSTREL-DEV_PACKAGE_DEPENDS "${_dev_depends_${OSTREL_BOARD}}")
+# A static link (libostrel.a, pkg-config --static) also needs the libraries
+# of the boards built in and of the fonts, those ostrel.pc lists.
+list(JOIN OSTREL_DEV_DEPENDS ", " CPACK_DEBIAN_LIBOSTREL-DEV_PACKAGE_DEPENDS)
 set(CPACK_COMPONENT_LIBOSTREL-DEV_DESCRIPTION "SH1107 OLED panel library for the Raspberry Pi (development)
 The C headers of ostrel (in /usr/include/ostrel), its static library, its
 CMake package (find_package(ostrel)) and ostrel.pc for pkg-config.
@@ -66,14 +65,23 @@ set(CPACK_DEBIAN_OSTREL-TOOLS_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_OSTREL-TOOLS_PACKAGE_SUGGESTS ffmpeg)
 set(CPACK_COMPONENT_OSTREL-TOOLS_DESCRIPTION "SH1107 OLED panel demos and tools for the Raspberry Pi
 The demo program ostrel-demo and its pictures, the video and frame player
-ostrel-play, and the tools ostrel-frames (the frames of an animation, or of
-a video through ffmpeg) and ostrel-pictures.
+ostrel-play, the tools ostrel-frames (the frames of an animation, or of a
+video through ffmpeg) and ostrel-pictures, ostrel-show for the shell, and
+the status page ostrel-stats with its systemd unit (installed, not enabled)
+and the system user it runs as.
 ${_about}")
+# The status service's user made at install; systemd told of the unit.
+set(CPACK_DEBIAN_OSTREL-TOOLS_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/postinst
+  ${CMAKE_CURRENT_SOURCE_DIR}/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 if(CMAKE_CROSSCOMPILING)
   # CPack asks dpkg for the architecture, which is the build machine's.
   execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
     OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(OSTREL_PYTHON)
+  include(python.cmake)
 endif()
 # Each package's copyright file and changelog, and the man pages compressed,
 # as Debian wants them; a plain `cmake --install` keeps the man pages as they

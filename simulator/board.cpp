@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,6 @@
 #include "bsc_clock.h"
 #include "monotonic.h"
 #include "outputs.h"
-#include "spi_clock.h"
 #include "trace_output.h"
 #include "write_failure.h"
 
@@ -58,9 +58,14 @@ Board *Board::create()
     return board_;
 }
 
-Board::Board() : module_(gpio_)
+Board::Board() : module_(gpio_), module2_(gpio_, {22, 24, 7, -1})
 {
     gpio_.on_change([this] { pins_changed(); });
+    // A change a call to fsel names is in that call's line already.
+    gpio_.on_function([this](int pin, PinFunction f) {
+        if (!in_fsel_)
+            log([&] { return "pin-function " + std::to_string(pin) + " " + function_name(f); }, second_pin(pin));
+    });
 }
 
 Board::~Board() = default;
@@ -97,19 +102,16 @@ void Board::sigint_due()
 void Board::plan_writes()
 {
     fast_writes_ = started_ && calls_to_go_ == 0 && sigint_due_ns_ == UINT64_MAX &&
-                   settings_.clock == Settings::Clock::Virtual && !calls_wanted_ && i2c_on_ && target_ == &module_ &&
+                   settings_.clock == Settings::Clock::Virtual && !calls_wanted_ && i2c_on_ && target_module_ != nullptr &&
                    settings_.fail != Settings::Fail::Nack && i2c_hz_ != 0;
 }
 
 void Board::configure(const Settings &settings, bool keep_trace)
 {
     // What the outputs of the board as it was have to say, they say now.
-    if (!outputs_.empty()) {
-        const Glass &glass = module_.chip().glass();
-        for (auto &o : outputs_)
-            o->exit(moment(glass), dirty_);
-    }
+    tell_modules([&](const Moment &m, Output &o) { o.exit(m, dirty_); });
     outputs_.clear();
+    outputs2_.clear();
     kept_trace_ = nullptr;
     forget_write_failures();
 
@@ -129,29 +131,59 @@ void Board::configure(const Settings &settings, bool keep_trace)
     nack_last_ = nack ? settings_.nack_last : 0;
     now_ns_ = 0;
     real_start_ns_ = monotonic_ns();
+    slept_to_ns_ = 0;
     i2c_on_ = false;
     address_ = 0;
     dirty_ = false;
     unknown_bytes_.clear();
+    unknown_bytes2_.clear();
 
+    // The modules as sold: the first on the Part's pins, the second where
+    // its settings wire it.
+    const Settings::Module &m1 = settings_.module;
+    module_.rewire({OledModule::kPinRst, OledModule::kPinDc, OledModule::kPinCs, m1.address});
     module_.chip() = Sh1107{};
+    module_.chip().set_wiring({static_cast<uint8_t>(m1.com), m1.mirror_x, m1.mirror_y});
     module_.chip().on_unknown([this](uint8_t b) {
         if (calls_wanted_) // else nobody hears of them
             unknown_bytes_.push_back(b);
     });
+    has_module2_ = settings_.module2.has_value();
+    const Settings::Module m2 = settings_.module2.value_or(Settings::Module{});
+    module2_.rewire({m2.rst, m2.dc, m2.cs, m2.address});
+    module2_.chip() = Sh1107{};
+    module2_.chip().set_wiring({static_cast<uint8_t>(m2.com), m2.mirror_x, m2.mirror_y});
+    module2_.chip().on_unknown([this](uint8_t b) {
+        if (calls_wanted_)
+            unknown_bytes2_.push_back(b);
+    });
     gpio_.power_on();
+    // As the firmware and the kernel's drivers leave them: the I2C and SPI
+    // pins with their buses.
+    if (!settings_.bus_pins_inputs)
+        for (int pin : kBusPins)
+            gpio_.set_function(pin, PinFunction::Alt0);
+    for (size_t i = 0; i < kBusPins.size(); i++)
+        bus_pins_at_start_[i] = gpio_.function(kBusPins[i]);
     bus_.detach_all();
     spi_.detach_all();
     spi_.power_on();
+    spi_.set_core_clock(settings_.core_hz);
     if (settings_.fail != Settings::Fail::NoPanel) {
         if (settings_.panel == Settings::Panel::Spi)
             spi_.attach(&module_spi_);
         else
             bus_.attach(&module_);
+        if (has_module2_ && m2.bus == Settings::Panel::Spi)
+            spi_.attach(&module2_spi_);
+        else if (has_module2_)
+            bus_.attach(&module2_);
     }
     pins_changed();
 
     outputs_ = outputs_for(settings_);
+    if (has_module2_)
+        outputs2_ = outputs_for_second(settings_);
     if (keep_trace) {
         auto kept = std::make_unique<TraceMemory>();
         kept_trace_ = kept.get();
@@ -167,12 +199,14 @@ void Board::configure(const Settings &settings, bool keep_trace)
 }
 
 template <typename Line>
-void Board::log(Line &&line)
+void Board::log(Line &&line, bool second)
 {
     dirty_ = true;
     if (!calls_wanted_)
         return;
-    const std::string text = line();
+    std::string text = line();
+    if (second)
+        text += " [2]";
     for (auto &o : outputs_)
         if (o->wants_calls())
             o->call(text);
@@ -192,12 +226,14 @@ const std::vector<std::string> &Board::trace() const
 void Board::pins_changed()
 {
     module_.pins_changed();
+    module2_.pins_changed();
     find_target();
 }
 
 void Board::find_target()
 {
     target_ = bus_.answerer(address_);
+    target_module_ = target_ == &module_ ? &module_ : target_ == &module2_ ? &module2_ : nullptr;
     plan_writes();
 }
 
@@ -229,11 +265,15 @@ void Board::pass_time(uint64_t ns, bool interruptible)
     now_ns_ += ns;
     if (settings_.clock == Settings::Clock::Virtual)
         return;
-    // Bus time is slept in batches; a delay is slept at once.
-    if (!interruptible && now_ns_ < monotonic_ns() - real_start_ns_ + 2000000)
+    // Bus time is owed, not slept: the program's next delay sleeps it off
+    // with the delay, one sleep for a frame and its wait. Only a program that
+    // never waits is held back, once the clock is a second ahead of the host.
+    // What was last slept to counts as reached.
+    if (!interruptible && now_ns_ < std::max(monotonic_ns() - real_start_ns_, slept_to_ns_) + kMostOwedNs)
         return;
     const uint64_t target = real_start_ns_ + now_ns_;
     timespec ts{static_cast<time_t>(target / 1000000000u), static_cast<long>(target % 1000000000u)};
+    slept_to_ns_ = now_ns_;
     if (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR)
         now_ns_ = monotonic_ns() - real_start_ns_; // cut short by a signal
 }
@@ -250,12 +290,9 @@ int Board::close()
 {
     ensure_started();
     log([] { return "close"; });
-    if (module_.chip().take_data_written())
-        settle();
+    settle_written();
     dirty_ = false;
-    const Glass &glass = module_.chip().glass();
-    for (auto &o : outputs_)
-        o->close(moment(glass));
+    tell_modules([](const Moment &m, Output &o) { o.close(m); });
     return 1;
 }
 
@@ -263,14 +300,27 @@ void Board::fsel(uint8_t pin, uint8_t mode)
 {
     ensure_started();
     const char *name = mode == 0 ? "in" : mode == 1 ? "out" : "alt";
-    log([&] { return "fsel " + std::to_string(pin) + " " + name; });
-    gpio_.set_function(pin, mode == 0 ? PinFunction::Input : mode == 1 ? PinFunction::Output : PinFunction::Alternate);
+    log([&] { return "fsel " + std::to_string(pin) + " " + name; }, second_pin(pin));
+    // The GPFSEL codes: 4 to 7 are ALT0 to ALT3, 3 ALT4, 2 ALT5.
+    static constexpr PinFunction functions[] = {PinFunction::Input, PinFunction::Output, PinFunction::Alt5,
+                                                PinFunction::Alt4,  PinFunction::Alt0,   PinFunction::Alt1,
+                                                PinFunction::Alt2,  PinFunction::Alt3};
+    in_fsel_ = true;
+    gpio_.set_function(pin, functions[mode & 7]);
+    in_fsel_ = false;
+}
+
+void Board::restore_bus_pins()
+{
+    ensure_started();
+    for (size_t i = 0; i < kBusPins.size(); i++)
+        gpio_.set_function(kBusPins[i], bus_pins_at_start_[i]);
 }
 
 void Board::write(uint8_t pin, uint8_t on)
 {
     ensure_started();
-    log([&] { return "write " + std::to_string(pin) + " " + std::to_string(on); });
+    log([&] { return "write " + std::to_string(pin) + " " + std::to_string(on); }, second_pin(pin));
     gpio_.set_latch(pin, on != 0);
 }
 
@@ -278,7 +328,7 @@ uint8_t Board::lev(uint8_t pin)
 {
     ensure_started();
     const uint8_t level = gpio_.level(pin) ? 1 : 0;
-    log([&] { return "lev " + std::to_string(pin) + " " + std::to_string(level); });
+    log([&] { return "lev " + std::to_string(pin) + " " + std::to_string(level); }, second_pin(pin));
     return level;
 }
 
@@ -301,15 +351,21 @@ void Board::delay_us(uint64_t us)
 
 void Board::sleep(uint64_t ns)
 {
-    if (module_.chip().take_data_written()) {
-        settle();
+    if (settle_written()) {
         if (interrupt_at_picture())
             return;
-    } else if (pictures_wanted_) {
-        const Glass &glass = module_.chip().glass();
-        for (auto &o : outputs_)
-            if (o->wants_pictures())
+    } else {
+        if (pictures_wanted_) {
+            const Glass &glass = module_.chip().glass();
+            for (auto &o : outputs_)
+                if (o->wants_pictures())
+                    o->paused(glass, now_ns_);
+        }
+        if (has_module2_) {
+            const Glass &glass = module2_.chip().glass();
+            for (auto &o : outputs2_)
                 o->paused(glass, now_ns_);
+        }
     }
     advance(ns, true);
 }
@@ -318,10 +374,8 @@ uint64_t Board::st_read()
 {
     ensure_started();
     log([] { return "st-read"; });
-    if (module_.chip().take_data_written()) {
-        settle();
+    if (settle_written())
         interrupt_at_picture();
-    }
     // In virtual time every look at the clock takes a microsecond, so that a
     // program waiting on the clock gets there.
     if (settings_.clock == Settings::Clock::Virtual)
@@ -348,9 +402,9 @@ int Board::i2c_begin()
 void Board::i2c_set_address(uint8_t address)
 {
     ensure_started();
-    log([&] { return "i2c-addr" + hex(address); });
     address_ = address;
     find_target();
+    log([&] { return "i2c-addr" + hex(address); }, has_module2_ && target_ == &module2_);
 }
 
 // The long way, for every write the short one is not sure of.
@@ -362,7 +416,8 @@ uint8_t Board::i2c_write_any(const char *buf, uint32_t len)
 
 void Board::tell_write(const char *buf, uint32_t len, bool ack)
 {
-    log([&] { return "i2c-write" + hex_bytes(buf, len) + (ack ? " ack" : " nack"); });
+    log([&] { return "i2c-write" + hex_bytes(buf, len) + (ack ? " ack" : " nack"); },
+        has_module2_ && target_ == &module2_);
     if (keep_i2c_log_) {
         const auto *bytes = reinterpret_cast<const uint8_t *>(buf);
         i2c_log_.push_back({address_, {bytes, bytes + len}, ack});
@@ -375,24 +430,24 @@ void Board::i2c_set_baudrate(uint32_t hz)
     ensure_started();
     log([&] { return "i2c-baudrate " + std::to_string(hz); });
     refuse_zero(hz, "bcm2835_i2c_set_baudrate");
-    set_divider(static_cast<uint16_t>(bsc::divider_for(hz)));
+    set_divider(static_cast<uint16_t>(bsc::divider_for(settings_.core_hz, hz)));
 }
 
 void Board::i2c_set_divider(uint16_t divider)
 {
     ensure_started();
-    log([&] { return "i2c-divider " + std::to_string(divider); });
     set_divider(divider);
 }
 
 void Board::set_divider(uint16_t divider)
 {
+    log([&] { return "i2c-divider " + std::to_string(divider); });
     // Without bus time (OSTREL_SIM_I2C_HZ=0) a clock changes nothing.
     if (settings_.i2c_hz == 0)
         return;
     bus_ms_before_ = bus_ms();
     bits_at_hz_ = 0;
-    i2c_hz_ = bsc::rate_of(divider);
+    i2c_hz_ = bsc::rate_of(settings_.core_hz, divider);
     wire_bits_ = wire_ns_ = 0;
     plan_writes();
 }
@@ -401,8 +456,6 @@ void Board::i2c_end()
 {
     ensure_started();
     log([] { return "i2c-end"; });
-    gpio_.set_function(2, PinFunction::Input);
-    gpio_.set_function(3, PinFunction::Input);
     i2c_on_ = false;
     plan_writes();
 }
@@ -413,8 +466,13 @@ void Board::report_panel()
     for (uint8_t b : unknown_bytes_)
         log([&] { return "sh1107-unknown" + hex(b); });
     unknown_bytes_.clear();
+    for (uint8_t b : unknown_bytes2_)
+        log([&] { return "sh1107-unknown" + hex(b); }, true);
+    unknown_bytes2_.clear();
     if (module_.chip().take_data_dropped())
         log([] { return "sh1107: data past column 127 dropped"; });
+    if (module2_.chip().take_data_dropped())
+        log([] { return "sh1107: data past column 127 dropped"; }, true);
 }
 
 int Board::spi_begin()
@@ -432,7 +490,19 @@ void Board::spi_set_speed(uint32_t hz)
     ensure_started();
     log([&] { return "spi-speed " + std::to_string(hz); });
     refuse_zero(hz, "bcm2835_spi_set_speed_hz");
-    spi_.set_divider(static_cast<uint16_t>(spi0::divider_for(hz)));
+    set_spi_divider(static_cast<uint16_t>(bsc::divider_for(settings_.core_hz, hz)));
+}
+
+void Board::spi_set_divider(uint16_t divider)
+{
+    ensure_started();
+    set_spi_divider(divider);
+}
+
+void Board::set_spi_divider(uint16_t divider)
+{
+    log([&] { return "spi-divider " + std::to_string(divider); });
+    spi_.set_divider(divider);
 }
 
 void Board::spi_chip_select(uint8_t cs)
@@ -445,7 +515,7 @@ void Board::spi_chip_select(uint8_t cs)
 void Board::spi_writenb(const char *buf, uint32_t len)
 {
     ensure_started();
-    log([&] { return "spi-write" + hex_bytes(buf, len); });
+    log([&] { return "spi-write" + hex_bytes(buf, len); }, second_on_spi());
     spi_send(buf, len);
 }
 
@@ -461,7 +531,7 @@ void Board::spi_send(const char *buf, uint32_t len)
 uint8_t Board::spi_transfer(uint8_t value)
 {
     ensure_started();
-    log([&] { return "spi-transfer" + hex(value); });
+    log([&] { return "spi-transfer" + hex(value); }, second_on_spi());
     spi_log_.push_back({value});
     const char byte = static_cast<char>(value);
     spi_send(&byte, 1);
@@ -471,7 +541,7 @@ uint8_t Board::spi_transfer(uint8_t value)
 void Board::spi_transfernb(const char *tbuf, char *rbuf, uint32_t len)
 {
     ensure_started();
-    log([&] { return "spi-transfernb" + hex_bytes(tbuf, len); });
+    log([&] { return "spi-transfernb" + hex_bytes(tbuf, len); }, second_on_spi());
     spi_log_.emplace_back(reinterpret_cast<const uint8_t *>(tbuf), reinterpret_cast<const uint8_t *>(tbuf) + len);
     spi_send(tbuf, len);
     if (len)
@@ -493,26 +563,54 @@ bool Board::interrupt_at_picture()
     return true;
 }
 
-void Board::settle()
+// The pictures that settled, each on its module's outputs. True when any did.
+bool Board::settle_written()
+{
+    bool any = false;
+    if (module_.chip().take_data_written()) {
+        settle(module_, outputs_, pictures_wanted_);
+        any = true;
+    }
+    if (has_module2_ && module2_.chip().take_data_written()) {
+        settle(module2_, outputs2_, true);
+        any = true;
+    }
+    return any;
+}
+
+void Board::settle(const OledModule &module, std::vector<std::unique_ptr<Output>> &outputs, bool wanted)
 {
     stats_.pictures++;
-    if (!pictures_wanted_)
+    if (!wanted)
         return;
-    const Glass &glass = module_.chip().glass();
-    for (auto &o : outputs_)
+    const Glass &glass = module.chip().glass();
+    for (auto &o : outputs)
         if (o->wants_pictures())
             o->picture(glass, now_ns_);
+}
+
+// An event for every output, with the glass of the module it shows.
+template <typename Event>
+void Board::tell_modules(Event &&event)
+{
+    if (!outputs_.empty()) {
+        const Moment m = moment(module_.chip().glass());
+        for (auto &o : outputs_)
+            event(m, *o);
+    }
+    if (!outputs2_.empty()) {
+        const Moment m = moment(module2_.chip().glass());
+        for (auto &o : outputs2_)
+            event(m, *o);
+    }
 }
 
 void Board::at_exit()
 {
     if (!started_)
         return;
-    if (module_.chip().take_data_written())
-        settle();
-    const Glass &glass = module_.chip().glass();
-    for (auto &o : outputs_)
-        o->exit(moment(glass), dirty_);
+    settle_written();
+    tell_modules([&](const Moment &m, Output &o) { o.exit(m, dirty_); });
     dirty_ = false;
 }
 

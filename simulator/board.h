@@ -5,6 +5,7 @@
 // snapshots, views..., outputs.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -53,7 +54,11 @@ public:
     // the I2C writes, when asked.
     void configure(const Settings &settings, bool keep_trace = false);
 
-    // The bcm2835 calls of the device layer.
+    // The BSC1 pins (GPIO 2, 3) and SPI0's (GPIO 7 to 11).
+    static constexpr std::array<int, 7> kBusPins{2, 3, 7, 8, 9, 10, 11};
+
+    // The SoC's operations, as the bcm2835 library names them; the board
+    // interface (boards/sim) is served by them.
     int init();
     int close();
     void fsel(uint8_t pin, uint8_t mode);
@@ -70,6 +75,10 @@ public:
     void i2c_end();
     int spi_begin();
     void spi_set_speed(uint32_t hz);
+    void spi_set_divider(uint16_t divider);
+    // Every bus pin gets the function it had when the board was powered on.
+    void restore_bus_pins();
+    uint32_t core_hz() const { return settings_.core_hz; }
     void spi_chip_select(uint8_t cs);
     void spi_writenb(const char *buf, uint32_t len);
     uint8_t spi_transfer(uint8_t value);
@@ -79,6 +88,9 @@ public:
     // Back doors for tests and tools.
     Gpio &gpio() { return gpio_; }
     OledModule &module() { return module_; }
+    // The second module (OSTREL_SIM_MODULE2), when there is one.
+    bool has_module2() const { return has_module2_; }
+    OledModule &module2() { return module2_; }
     const std::vector<std::string> &trace() const;
     const std::vector<std::vector<uint8_t>> &spi_log() const { return spi_log_; }
     const std::vector<I2cWrite> &i2c_log() const { return i2c_log_; } // empty unless kept
@@ -87,6 +99,7 @@ public:
     double bus_ms() const;
     uint32_t i2c_hz() const { return i2c_hz_; } // in force now; 0: the bus takes no time
     const SpiMaster &spi() const { return spi_; }
+    uint8_t i2c_address() const { return address_; }
     const Settings &settings() const { return settings_; }
 
     // Called once at process exit: the last picture and the statistics.
@@ -106,8 +119,11 @@ private:
     void counted_out();
     void start();
     // A call for the trace: line() spells it out, only when an output wants it.
+    // second: caused by the second module or its bus device, tagged "[2]".
     template <typename Line>
-    void log(Line &&line);
+    void log(Line &&line, bool second = false);
+    bool second_pin(int pin) const { return has_module2_ && module2_.uses_pin(pin); }
+    bool second_on_spi() const { return has_module2_ && settings_.module2->bus == Settings::Panel::Spi && module2_.selected(); }
     Moment moment(const Glass &glass) const;
     void pins_changed();
     void advance(uint64_t ns, bool interruptible);
@@ -120,9 +136,13 @@ private:
     void tell_write(const char *buf, uint32_t len, bool ack);
     void find_target();
     void sleep(uint64_t ns);
-    void settle();
+    bool settle_written();
+    void settle(const OledModule &module, std::vector<std::unique_ptr<Output>> &outputs, bool wanted);
+    template <typename Event>
+    void tell_modules(Event &&event);
     bool interrupt_at_picture();
     void set_divider(uint16_t divider);
+    void set_spi_divider(uint16_t divider);
     void spi_send(const char *buf, uint32_t len);
     void report_panel();
 
@@ -134,7 +154,12 @@ private:
     I2cBus bus_;
     OledModule module_;
     SpiMaster spi_{gpio_};
-    OledSpi module_spi_{gpio_, module_.chip()};
+    OledSpi module_spi_{module_};
+    bool has_module2_ = false;
+    OledModule module2_;
+    OledSpi module2_spi_{module2_};
+    std::vector<std::unique_ptr<Output>> outputs2_; // the second module's pictures
+    std::vector<uint8_t> unknown_bytes2_;
     bool i2c_on_ = false;
     uint8_t address_ = 0;
     std::vector<std::vector<uint8_t>> spi_log_;
@@ -147,6 +172,7 @@ private:
     uint64_t sigint_due_ns_ = UINT64_MAX;   // the clock's moment one is due at, until raised
     uint64_t nack_first_ = UINT64_MAX, nack_last_ = 0; // the writes chosen to fail, if any
     I2cDevice *target_ = nullptr;           // what answers at address_, as the pins stand
+    OledModule *target_module_ = nullptr;   // the same when it is a module
     uint64_t wire_bits_ = 0, wire_ns_ = 0;  // the time of the last write's bits at i2c_hz_
     // I2C writes may take the short way: the board started, nobody traces,
     // the bus is on and timed in virtual time, the panel answers, no write is
@@ -154,11 +180,15 @@ private:
     bool fast_writes_ = false;
     uint64_t now_ns_ = 0;
     uint64_t real_start_ns_ = 0;
+    uint64_t slept_to_ns_ = 0;                          // on the real clock: the board time last slept to
+    static constexpr uint64_t kMostOwedNs = 1000000000; // bus time owed before it is slept
     std::vector<std::unique_ptr<Output>> outputs_;
     bool calls_wanted_ = false, pictures_wanted_ = false;
     const TraceMemory *kept_trace_ = nullptr;
     std::vector<uint8_t> unknown_bytes_; // reported after the write that carried them
     bool dirty_ = false; // something happened since the program last closed the board
+    bool in_fsel_ = false;
+    std::array<PinFunction, kBusPins.size()> bus_pins_at_start_{};
 };
 
 // A frame takes thousands of I2C writes: the device layer gets them inline,
@@ -197,7 +227,7 @@ uint8_t Board::send_i2c(const char *buf, uint32_t len)
         // before its bytes land.
         stats_.payload_bytes += len;
         now_ns_ += wire_ns_;
-        return module_.write(bytes) ? 0 : 1;
+        return target_module_->write(bytes) ? 0 : 1;
     } else {
         // A write chosen to fail is not acknowledged at its address byte:
         // none of it reaches a device.

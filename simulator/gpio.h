@@ -1,4 +1,5 @@
-// The 54 GPIO pins of a BCM2835: each has a function and a level.
+// The 54 GPIO pins of a BCM2835: each has a function (input, output or one
+// of six alternate functions) and a level.
 #pragma once
 
 #include <array>
@@ -7,7 +8,14 @@
 
 namespace sim {
 
-enum class PinFunction : uint8_t { Input, Output, Alternate };
+enum class PinFunction : uint8_t { Input, Output, Alt0, Alt1, Alt2, Alt3, Alt4, Alt5, Alternate = Alt0 };
+
+// "IN", "OUT", "ALT0" to "ALT5".
+inline const char *function_name(PinFunction f)
+{
+    static const char *const names[] = {"IN", "OUT", "ALT0", "ALT1", "ALT2", "ALT3", "ALT4", "ALT5"};
+    return names[static_cast<size_t>(f)];
+}
 
 class Gpio {
 public:
@@ -24,8 +32,10 @@ public:
 
     void set_function(int pin, PinFunction f)
     {
-        if (valid(pin)) {
+        if (valid(pin) && function_[static_cast<size_t>(pin)] != f) {
             function_[static_cast<size_t>(pin)] = f;
+            if (function_hook_)
+                function_hook_(pin, f);
             changed();
         }
     }
@@ -60,12 +70,14 @@ public:
             return false;
         switch (function_[static_cast<size_t>(pin)]) {
         case PinFunction::Output: return latch_[static_cast<size_t>(pin)];
-        case PinFunction::Alternate: return !peripheral_low_[static_cast<size_t>(pin)];
-        default: return pin <= 8;
+        case PinFunction::Input: return pin <= 8;
+        default: return !peripheral_low_[static_cast<size_t>(pin)];
         }
     }
 
     void on_change(std::function<void()> hook) { hook_ = std::move(hook); }
+    // Told of every change of a pin's function, after it.
+    void on_function(std::function<void(int, PinFunction)> hook) { function_hook_ = std::move(hook); }
 
 private:
     static bool valid(int pin) { return pin >= 0 && pin < kPins; }
@@ -79,6 +91,7 @@ private:
     std::array<bool, kPins> latch_{};
     std::array<bool, kPins> peripheral_low_{};
     std::function<void()> hook_;
+    std::function<void(int, PinFunction)> function_hook_;
 };
 
 } // namespace sim

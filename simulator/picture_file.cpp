@@ -1,6 +1,8 @@
 #include "picture_file.h"
 
+#ifdef OSTREL_SIM_PNG
 #include <png.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -37,6 +39,7 @@ bool put_pbm(FILE *f, const Glass &g)
     return true;
 }
 
+#ifdef OSTREL_SIM_PNG
 // libpng reports through these instead of printing: an error ends the
 // picture (the system's errno from the failed write is kept), a warning
 // changes nothing in what is written.
@@ -80,6 +83,14 @@ bool put_png(FILE *f, const Glass &g, int scale)
     png_destroy_write_struct(&png, &info);
     return true;
 }
+#else
+// Without libpng the setting refuses a .png name before anything is drawn.
+bool put_png(FILE *, const Glass &, int)
+{
+    errno = ENOSYS;
+    return false;
+}
+#endif
 
 } // namespace
 

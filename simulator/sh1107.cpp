@@ -1,5 +1,6 @@
 #include "sh1107.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sim {
@@ -184,9 +185,11 @@ const Glass &Sh1107::glass() const
     const uint8_t force = regs_.entire_on ? 0xFF : 0x00;
     const int lines = regs_.multiplex + 1;
     for (int sy = 0; sy < Glass::kSize; sy++) {
-        // Physical common line sy; the scan direction decides which row of the
-        // scan drives it, the offset where the start line lands.
-        const int com = regs_.com_reversed ? 127 - sy : sy;
+        // The common line wired to glass row sy; the scan direction decides
+        // which row of the scan drives it, the offset where the start line
+        // lands.
+        const int wired = wiring_.mirror_y ? (wiring_.com + 127 - sy) % 128 : (wiring_.com + sy) % 128;
+        const int com = regs_.com_reversed ? 127 - wired : wired;
         const int line = (com - regs_.offset + 128) % 128;
         if (line >= lines)
             continue; // not driven: stays dark
@@ -197,6 +200,8 @@ const Glass &Sh1107::glass() const
             const int x = regs_.segment_remap ? page * 8 : Glass::kSize - 8 - page * 8;
             std::memcpy(row + x, spread[bits].data(), 8);
         }
+        if (wiring_.mirror_x)
+            std::reverse(row, row + Glass::kSize);
     }
     return g;
 }

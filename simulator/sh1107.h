@@ -45,6 +45,16 @@ public:
         bool operator==(const Registers &) const = default;
     };
 
+    // How the module's glass is wired to the controller's outputs: its top
+    // line to COM com (0 to 127), the following lines to the COMs after it,
+    // wrapping; mirrored: segments (x) or COM lines (y) in the other order.
+    struct Wiring {
+        uint8_t com = 0;
+        bool mirror_x = false;
+        bool mirror_y = false;
+        bool operator==(const Wiring &) const = default;
+    };
+
     using UnknownHook = std::function<void(uint8_t)>;
 
     Sh1107();
@@ -82,6 +92,13 @@ public:
     // that shapes the picture has changed since.
     const Glass &glass() const;
 
+    void set_wiring(const Wiring &wiring)
+    {
+        wiring_ = wiring;
+        ram_changed_ = true;
+    }
+    const Wiring &wiring() const { return wiring_; }
+
     // Called with every byte the model does not know as a command.
     void on_unknown(UnknownHook hook) { unknown_ = std::move(hook); }
 
@@ -103,6 +120,7 @@ private:
     void pairs(const uint8_t *p, const uint8_t *end);
 
     Registers regs_;
+    Wiring wiring_;
     std::array<uint8_t, kPages * kColumns> ram_{};
     bool reset_held_ = false;
     uint8_t pending_ = 0; // a two-byte command waiting for its parameter, or 0

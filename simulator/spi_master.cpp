@@ -13,20 +13,21 @@ void SpiMaster::power_on()
 {
     divider_ = 0;
     cs_ = 0;
+    stopped_ = true;
     stats_ = SpiStats{};
 }
 
 void SpiMaster::begin()
 {
     cs_ = 0;
+    stopped_ = false;
     for (int pin = kFirstPin; pin <= kLastPin; pin++)
         gpio_.set_function(pin, PinFunction::Alternate);
 }
 
 void SpiMaster::end()
 {
-    for (int pin = kFirstPin; pin <= kLastPin; pin++)
-        gpio_.set_function(pin, PinFunction::Input);
+    stopped_ = true;
 }
 
 uint64_t SpiMaster::transfer(std::span<const uint8_t> bytes)
@@ -35,7 +36,7 @@ uint64_t SpiMaster::transfer(std::span<const uint8_t> bytes)
     if (ce >= 0)
         gpio_.set_peripheral_level(ce, false);
     // Without MOSI and SCLK on the pins the bytes are clocked into nothing.
-    if (gpio_.function(kPinMosi) == PinFunction::Alternate && gpio_.function(kPinSclk) == PinFunction::Alternate)
+    if (!stopped_ && gpio_.function(kPinMosi) == PinFunction::Alt0 && gpio_.function(kPinSclk) == PinFunction::Alt0)
         for (uint8_t b : bytes)
             for (SpiDevice *d : devices_)
                 d->clock_in(b);

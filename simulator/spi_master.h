@@ -1,6 +1,6 @@
 // The BCM2835's SPI0 master: GPIO 7 to 11 (CE1, CE0, MISO, MOSI, SCLK) in
-// their alternate function from begin to end, a clock of 250 MHz over its
-// divider, the chip select it asserts (low) around each transfer unless told
+// their alternate function ALT0 (the master takes no pin itself), the core
+// clock over its divider, the chip select it asserts (low) around each transfer unless told
 // to assert none, and the devices on its lines. A byte takes 8 clocks, most
 // significant bit first, in mode 0 (as begin leaves it).
 #pragma once
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gpio.h"
-#include "spi_clock.h"
+#include "bsc_clock.h"
 
 namespace sim {
 
@@ -38,12 +38,13 @@ public:
 
     // The pins to the master; its control register cleared (mode 0, CE0).
     void begin();
-    // The pins back to inputs.
+    // The master stops; its pins keep their functions.
     void end();
+    void set_core_clock(uint32_t hz) { core_hz_ = hz; }
     void set_divider(uint16_t cdiv) { divider_ = cdiv; }
     // 0 CE0, 1 CE1; 2 (CE2, not on the header) and 3 (none): no pin.
     void chip_select(uint8_t cs) { cs_ = cs; }
-    uint32_t hz() const { return spi0::rate_of(divider_); }
+    uint32_t hz() const { return spi0::rate_of(core_hz_, divider_); }
 
     // One transfer: each byte reaches the devices while the master has its
     // pins. Returns the transfer's wire time in ns.
@@ -56,6 +57,8 @@ private:
     std::vector<SpiDevice *> devices_;
     uint16_t divider_ = 0;
     uint8_t cs_ = 0;
+    bool stopped_ = true;
+    uint32_t core_hz_ = bsc::kPi2CoreHz;
     SpiStats stats_;
 };
 

@@ -5,7 +5,7 @@
 
 #include "DEV_Config.h"
 #include "files.h"
-#include "ostrel_board.h"
+#include "bsc_clock.h"
 #include "pi_check.h"
 
 using namespace std::string_literals;
@@ -55,30 +55,43 @@ TEST(Bcm2835BoardTest, OffASupportedPiStartUpFailsWithoutMappingThePeripherals)
     DEV_ModuleExit(); // closed: touches nothing
 }
 
-// The BSC divider is 16 bits and even: the rates it reaches are the ones this
-// board sets. An unreachable one never gets to the library (which would divide
-// by a rate of 0), so this runs off a Pi too.
-TEST(Bcm2835BoardTest, SetsEveryI2cClockItsDividerReaches)
+// Off a Pi, or where the firmware cannot be asked, the core clock is taken
+// as the fastest the SoC's models run it: a bus then never runs faster than
+// asked.
+TEST(Bcm2835BoardTest, AssumesTheFastestCoreClockOfThePisSoc)
 {
-    for (uint32_t hz : {3815u, 100000u, 400000u, 1000000u, 125000000u})
-        EXPECT_EQ(ostrel_board_i2c_clock_refusal(hz), nullptr) << hz;
-    for (uint32_t hz : {0u, 3814u, 125000001u}) {
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(DEV_I2C_Set_Baudrate(hz), 1) << hz;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "the I2C clock cannot be set to " + std::to_string(hz) +
-                                                              " Hz: the BSC divider reaches 3815 Hz to 125000000 Hz only\n");
-    }
+    struct Case {
+        std::string compatible;
+        uint32_t hz;
+    };
+    const Case cases[] = {
+        {"raspberrypi,model-zero-w\0brcm,bcm2835\0"s, 400000000}, // a Zero; a Pi 1 runs at 250
+        {"raspberrypi,2-model-b\0brcm,bcm2836\0"s, 250000000},
+        {"raspberrypi,3-model-b\0brcm,bcm2837\0"s, 400000000},
+        {"raspberrypi,4-model-b\0brcm,bcm2711\0"s, 550000000},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(board::highest_core_hz(c.compatible), c.hz) << c.compatible;
 }
 
-// The SPI0 divider is 16 bits and even too (0 meaning 65536): the same range.
-TEST(Bcm2835BoardTest, SetsEverySpiClockItsDividerReaches)
+// The BSC and SPI0 dividers are 16 bits and even: the rates they reach scale
+// with the core clock, and an unreachable one never gets to the library
+// (which would divide by a rate of 0).
+TEST(Bcm2835BoardTest, TheRatesTheDividersReachFollowTheCoreClock)
 {
-    for (uint32_t hz : {3815u, 4000000u, 8000000u, 125000000u})
-        EXPECT_EQ(ostrel_board_spi_clock_refusal(hz), nullptr) << hz;
-    for (uint32_t hz : {0u, 3814u, 125000001u}) {
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(DEV_SPI_Set_Speed(hz), 1) << hz;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "the SPI clock cannot be set to " + std::to_string(hz) +
-                                                              " Hz: the SPI0 divider reaches 3815 Hz to 125000000 Hz only\n");
-    }
+    struct Case {
+        uint32_t core_hz, hz;
+        const char *refusal; // "": reached
+    };
+    const Case cases[] = {
+        {250000000, 3815, ""},
+        {250000000, 125000000, ""},
+        {250000000, 3814, "the BSC divider reaches 3815 Hz to 125000000 Hz only"},
+        {250000000, 125000001, "the BSC divider reaches 3815 Hz to 125000000 Hz only"},
+        {250000000, 0, "the BSC divider reaches 3815 Hz to 125000000 Hz only"},
+        {500000000, 7629, "the BSC divider reaches 7630 Hz to 250000000 Hz only"},
+        {500000000, 7630, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(bsc::clock_refusal("BSC", c.core_hz, c.hz), c.refusal) << c.core_hz << " " << c.hz;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "sim_fixture.h"
 
 using Lines = std::vector<std::string>;
@@ -44,30 +47,54 @@ TEST_F(DevConfigTest, UnreachableI2cControllerFailsWithoutAddressingIt)
     EXPECT_EQ(DEV_ModuleInit(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "bcm2835 init success !!! \r\nUSE_IIC\r\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "the I2C controller cannot be reached: run as root (sudo)\n");
+    // The pins it took go back as the board was found; the panel is never
+    // addressed.
     const Lines trace = take_trace();
-    ASSERT_GE(trace.size(), 2u);
-    EXPECT_EQ(trace[trace.size() - 2], "i2c-begin 0");
-    EXPECT_EQ(trace.back(), "close");
+    const auto begin = std::find(trace.begin(), trace.end(), "i2c-begin 0");
+    ASSERT_NE(begin, trace.end());
+    EXPECT_EQ((Lines{begin + 1, trace.end()}), (Lines{"spi-end", "i2c-end", "pin-function 8 ALT0", "close"}));
     DEV_ModuleExit();
     EXPECT_TRUE(take_trace().empty());
 }
 
-TEST_F(DevConfigTest, ShutDownReleasesSpiAndI2cPinsAndKeepsTheOthers)
+// The kernel's I2C and SPI drivers keep working after the program: the bus
+// pins get back the functions they were found with, whatever those were.
+TEST_F(DevConfigTest, ShutDownGivesTheBusPinsBackAsFoundAndKeepsTheOthers)
 {
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(DEV_ModuleInit(), 0);
-    testing::internal::GetCapturedStdout();
-    DEV_Digital_Write(OLED_RST, 1);
-    take_trace();
-    DEV_ModuleExit();
-    EXPECT_EQ(take_trace(), (Lines{"spi-end", "i2c-end", "close"}));
-    for (int pin : {2, 3, 7, 8, 9, 10, 11})
-        EXPECT_EQ(board().gpio().function(pin), sim::PinFunction::Input) << pin;
-    EXPECT_EQ(board().gpio().function(OLED_RST), sim::PinFunction::Output);
-    EXPECT_EQ(board().gpio().function(OLED_DC), sim::PinFunction::Output);
-    EXPECT_EQ(DEV_Digital_Read(OLED_RST), 1);
-    DEV_ModuleExit(); // a second time: already closed
-    EXPECT_EQ(take_trace(), (Lines{"lev 27 1"}));
+    struct Case {
+        bool inputs_at_start;
+        sim::PinFunction found;
+        Lines start_changes, exit_trace;
+    };
+    const Case cases[] = {
+        {false, sim::PinFunction::Alt0, {}, {"spi-end", "i2c-end", "pin-function 8 ALT0", "close"}},
+        {true, sim::PinFunction::Input, {"pin-function 2 ALT0", "pin-function 3 ALT0"},
+         {"spi-end", "i2c-end", "pin-function 2 IN", "pin-function 3 IN", "pin-function 8 IN", "close"}},
+    };
+    for (const Case &c : cases) {
+        auto s = test_settings();
+        s.bus_pins_inputs = c.inputs_at_start;
+        reconfigure(s);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(DEV_ModuleInit(), 0);
+        testing::internal::GetCapturedStdout();
+        const Lines start = take_trace();
+        Lines changes;
+        std::copy_if(start.begin(), start.end(), std::back_inserter(changes),
+                     [](const std::string &l) { return l.starts_with("pin-function"); });
+        EXPECT_EQ(changes, c.start_changes);
+        DEV_Digital_Write(OLED_RST, 1);
+        take_trace();
+        DEV_ModuleExit();
+        EXPECT_EQ(take_trace(), c.exit_trace);
+        for (int pin : sim::Board::kBusPins)
+            EXPECT_EQ(board().gpio().function(pin), c.found) << pin;
+        EXPECT_EQ(board().gpio().function(OLED_RST), sim::PinFunction::Output);
+        EXPECT_EQ(board().gpio().function(OLED_DC), sim::PinFunction::Output);
+        EXPECT_EQ(DEV_Digital_Read(OLED_RST), 1);
+        DEV_ModuleExit(); // a second time: already closed
+        EXPECT_EQ(take_trace(), (Lines{"lev 27 1"}));
+    }
 }
 
 TEST_F(DevConfigTest, PinModesAndLevels)
@@ -77,7 +104,7 @@ TEST_F(DevConfigTest, PinModesAndLevels)
     DEV_GPIO_Mode(12, 2);
     DEV_GPIO_Mode(13, 0x100); // handed on whole: still an output
     DEV_Digital_Write(6, 2);
-    EXPECT_EQ(take_trace(), (Lines{"fsel 5 in", "fsel 6 out", "fsel 12 out", "fsel 13 out", "write 6 2"}));
+    EXPECT_EQ(take_trace(), (Lines{"fsel 5 in", "fsel 6 out", "fsel 12 out", "fsel 13 out", "write 6 1"}));
     EXPECT_EQ(DEV_Digital_Read(6), 1);
     DEV_Digital_Write(6, 0);
     EXPECT_EQ(DEV_Digital_Read(6), 0);
@@ -107,6 +134,12 @@ TEST_F(DevConfigTest, DelayAdvancesTheVirtualClock)
 
 TEST_F(DevConfigTest, SpiWriteEchoesTheTextUpToAZeroByte)
 {
+    auto settings = test_settings();
+    settings.panel = sim::Settings::Panel::Spi;
+    reconfigure(settings);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(DEV_ModuleInit_SPI(), 0);
+    testing::internal::GetCapturedStdout();
     struct Case {
         std::vector<uint8_t> data;
         std::string echo;
@@ -121,6 +154,7 @@ TEST_F(DevConfigTest, SpiWriteEchoesTheTextUpToAZeroByte)
     }
     DEV_SPI_WriteByte(0x5A);
     EXPECT_EQ(board().spi_log().back(), std::vector<uint8_t>{0x5A});
+    DEV_ModuleExit();
 }
 
 class DevConfigOpenTest : public SimTest {
@@ -203,20 +237,23 @@ TEST_F(DevConfigOpenTest, BusClockAsSetAndRatesThisBoardCannotReach)
 {
     EXPECT_EQ(board().i2c_hz(), 100000u);
     EXPECT_EQ(DEV_I2C_Set_Baudrate(400000), 0);
-    EXPECT_EQ(take_trace(), (Lines{"i2c-baudrate 400000"}));
+    EXPECT_EQ(take_trace(), (Lines{"i2c-baudrate 400000", "i2c-divider 624"}));
     EXPECT_EQ(board().i2c_hz(), 400641u) << "250 MHz over the divider 624";
+    EXPECT_EQ(DEV_I2C_Speed(), 400641u);
     struct Case {
         uint32_t hz;
         uint8_t result;
+        unsigned divider;
     };
-    for (const Case c : {Case{3815, 0}, Case{125000000, 0}, Case{3814, 1}, Case{125000001, 1}, Case{0, 1}}) {
+    for (const Case c : {Case{3815, 0, 65530}, Case{125000000, 0, 2}, Case{3814, 1, 0}, Case{125000001, 1, 0},
+                         Case{0, 1, 0}}) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(DEV_I2C_Set_Baudrate(c.hz), c.result) << c.hz;
         const std::string err = testing::internal::GetCapturedStderr();
         const Lines trace = take_trace();
         if (c.result == 0) {
             EXPECT_EQ(err, "");
-            EXPECT_EQ(trace, (Lines{"i2c-baudrate " + std::to_string(c.hz)}));
+            EXPECT_EQ(trace, (Lines{"i2c-baudrate " + std::to_string(c.hz), "i2c-divider " + std::to_string(c.divider)}));
         } else {
             EXPECT_EQ(err, "the I2C clock cannot be set to " + std::to_string(c.hz) +
                                " Hz: the BSC divider reaches 3815 Hz to 125000000 Hz only\n");
@@ -224,4 +261,43 @@ TEST_F(DevConfigOpenTest, BusClockAsSetAndRatesThisBoardCannotReach)
         }
     }
     EXPECT_EQ(board().i2c_hz(), 125000000u);
+}
+
+// The masters run from the core clock of the Pi they are on; the board
+// divides that, so the rates asked for hold on every model, and the trace
+// shows the divider it chose.
+TEST_F(DevConfigTest, TheBusClocksHoldOnEveryPiModel)
+{
+    struct Case {
+        const char *pi;
+        unsigned i2c_divider, spi_divider;
+    };
+    const Case cases[] = {{"1", 624, 30}, {"2", 624, 30}, {"zero", 1000, 50}, {"zero2", 1000, 50},
+                          {"3", 1000, 50}, {"4", 1250, 62}};
+    for (const Case &c : cases) {
+        auto s = test_settings();
+        s.pi = c.pi;
+        s.core_hz = sim::core_clock_of(c.pi);
+        for (bool spi : {false, true}) {
+            s.panel = spi ? sim::Settings::Panel::Spi : sim::Settings::Panel::I2c;
+            reconfigure(s);
+            testing::internal::CaptureStdout();
+            ASSERT_EQ(spi ? DEV_ModuleInit_SPI() : DEV_ModuleInit(), 0) << c.pi;
+            testing::internal::GetCapturedStdout();
+            take_trace();
+            if (!spi) {
+                ASSERT_EQ(DEV_I2C_Set_Baudrate(400000), 0) << c.pi;
+                EXPECT_EQ(take_trace(), (Lines{"i2c-baudrate 400000", "i2c-divider " + std::to_string(c.i2c_divider)}));
+                EXPECT_NEAR(DEV_I2C_Speed(), 400000.0, 4000.0) << c.pi;
+                EXPECT_EQ(DEV_I2C_Speed(), board().i2c_hz()) << "the rate the bus runs at";
+            } else {
+                ASSERT_EQ(DEV_SPI_Set_Speed(8000000), 0) << c.pi;
+                EXPECT_EQ(take_trace(), (Lines{"spi-speed 8000000", "spi-divider " + std::to_string(c.spi_divider)}));
+                EXPECT_NEAR(DEV_SPI_Speed(), 8000000.0, 400000.0) << c.pi;
+                EXPECT_LE(DEV_SPI_Speed(), 8400000u) << c.pi;
+                EXPECT_EQ(DEV_SPI_Speed(), board().spi().hz());
+            }
+            DEV_ModuleExit();
+        }
+    }
 }

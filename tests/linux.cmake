@@ -18,29 +18,22 @@ function(ostrel_linux_test name)
   gtest_discover_tests(linux_${name} DISCOVERY_TIMEOUT 120)
 endfunction()
 
+if(NOT TARGET ostrel_board_linux)
+  return()
+endif()
 ostrel_linux_test(spidev_test ostrel_linuxdev)
 ostrel_linux_test(i2c_dev_test ostrel_linuxdev)
 ostrel_linux_test(sysfs_gpio_test ostrel_linuxdev)
-if(TARGET ostrel_stack_linux)
-  ostrel_linux_test(board_test ostrel_stack_linux ostrel_simulator)
-  # The test support's headers only: its library is on the simulated board.
-  target_include_directories(linux_board_test PRIVATE ${PROJECT_SOURCE_DIR}/boards/linux ${CMAKE_CURRENT_LIST_DIR}/support)
-endif()
+ostrel_linux_test(board_test ostrel_stack ostrel_simulator)
+ostrel_linux_test(gpio_cdev_test ostrel_board_linux)
+# The test support's headers only: its library is on the simulated board.
+target_include_directories(linux_board_test PRIVATE ${PROJECT_SOURCE_DIR}/boards/linux ${CMAKE_CURRENT_LIST_DIR}/support)
 
-# main on the Linux board against the simulated board's panel model.
-if(OSTREL_BOARD STREQUAL "linux")
-  set(_main_linux main)
-else()
-  set(_main_linux main-linux)
-endif()
-if(OSTREL_BOARD STREQUAL "sim")
-  set(_main_sim main)
-else()
-  set(_main_sim main-sim)
-endif()
-if(TARGET ${_main_linux} AND TARGET ${_main_sim} AND TARGET ostrel-pictures)
+# main on the Linux board against the simulated board's panel model: one
+# main, the board chosen at run time.
+if(TARGET main AND TARGET ostrel-pictures)
   ostrel_linux_test(main_test ostrel_test_support ostrel_simulator)
-  target_compile_definitions(linux_main_test PRIVATE LINUX_MAIN="$<TARGET_FILE:${_main_linux}>"
-    SIM_MAIN="$<TARGET_FILE:${_main_sim}>" PICTURES_TOOL="$<TARGET_FILE:ostrel-pictures>")
-  add_dependencies(linux_main_test ${_main_linux} ${_main_sim} ostrel-pictures)
+  target_compile_definitions(linux_main_test PRIVATE MAIN_PROGRAM="$<TARGET_FILE:main>"
+    PICTURES_TOOL="$<TARGET_FILE:ostrel-pictures>")
+  add_dependencies(linux_main_test main ostrel-pictures)
 endif()

@@ -31,7 +31,9 @@ namespace {
 
 const char kStartLines[] = "bcm2835 init success !!! \r\nUSE_IIC\r\nOLED Init...\r\nPaint_NewImage\r\nDrawing\r\n";
 const char kHandler[] = "\r\nHandler:exit\r\n";
-const char kReleased[] = "spi-end\ni2c-end\nclose\n";
+// The masters stopped, GPIO 8 (CS, an output on I2C) given back to SPI0 as
+// it was found, the board closed.
+const char kReleased[] = "spi-end\ni2c-end\npin-function 8 ALT0\nclose\n";
 
 // The working directory with the pictures and all the frames, made by the
 // project's own tools when the tests are built.
@@ -440,5 +442,38 @@ TEST_F(MainTest, StopSignalsSentAtRandomTimesDuringPlayback)
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(r.out.ends_with(kHandler));
         EXPECT_TRUE(read_file(trace).ends_with(kReleased));
+    }
+}
+
+// The board is chosen when the program starts: OSTREL_BOARD names one of
+// those built in, or the start-up fails with one line listing them. The
+// real boards refuse a machine that is not a Raspberry Pi before touching
+// anything.
+TEST_F(MainTest, TheBoardIsChosenAtRunTime)
+{
+    const bool on_pi = read_file("/proc/device-tree/compatible").find("raspberrypi,") != std::string::npos;
+    struct Case {
+        const char *board;
+        int status;
+        const char *err_starts; // nullptr: no error
+    };
+    const Case cases[] = {
+        {"sim", 0, nullptr},
+        {"nope", 1, "no board \"nope\" in this library (OSTREL_BOARD): the boards built in are sim"},
+        {"bcm2835", 1, "bcm2835: not a Raspberry Pi"},
+        {"linux", 1, "linux board: not a Raspberry Pi"},
+    };
+    for (const Case &c : cases) {
+        if (on_pi && c.board[0] != 's' && c.board[0] != 'n')
+            continue; // a real board starts there
+        const ProcessResult r = run({"ostrel"}, {{"OSTREL_BOARD", c.board}, {"OSTREL_SIM_SIGINT_AT", "picture:1"}});
+        EXPECT_EQ(r.status, c.status) << c.board << ": " << r.err;
+        if (!c.err_starts) {
+            EXPECT_EQ(r.err, "") << c.board;
+            continue;
+        }
+        EXPECT_EQ(r.out, "ostrel OLED Moudule\r\nbcm2835 init failed  !!! \r\n") << c.board;
+        EXPECT_EQ(r.err.rfind(c.err_starts, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
 }

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "DEV_Config.h"
+#include "oled_bits.h"
 #include "image_glass.h"
 #include "ram_image.h"
 #include "sim_fixture.h"
@@ -148,7 +149,9 @@ TEST_F(FastPathTest, GlassEqualsTheImageAfterEveryBurstAndDeltaOfRandomSequences
         const std::string what = std::string(burst ? "burst" : "delta") + " of step " + std::to_string(step);
         expect_glass(image, what);
         if (!burst) {
-            EXPECT_LE(bits, kBurstBits + (step == 0 ? kModeSwitchBits : 0)) << what;
+            // A burst's bit times, and its switch to page addressing
+            // wherever the controller may not be in it.
+            EXPECT_LE(bits, kBurstBits + kModeSwitchBits) << what;
         }
         if (!burst && kind == Unchanged && step > 0) {
             EXPECT_TRUE(writes.empty()) << what;
@@ -156,9 +159,10 @@ TEST_F(FastPathTest, GlassEqualsTheImageAfterEveryBurstAndDeltaOfRandomSequences
     }
 }
 
-// Two changes in one page are joined when the unchanged bytes between them
-// cost fewer bit times than a new write with its column commands; the page
-// and column halves the controller holds are left out.
+// Changes in one page are joined where the unchanged bytes between them cost
+// fewer bit times than a break; a lone byte or two ride as Co = 1 pairs in
+// the next write, which may make the break the cheaper; two changes down one column go in vertical addressing;
+// the page and column halves the controller holds are left out.
 TEST_F(FastPathTest, ExactTrafficOfSmallDeltas)
 {
     struct Case {
@@ -170,27 +174,33 @@ TEST_F(FastPathTest, ExactTrafficOfSmallDeltas)
         {"one byte: page and both column halves, commands apart from the data (76 bit times)",
          {{3, 40}},
          {{0x00, 0xB3, 0x08, 0x12}, {0x40, 0xA0}}},
-        {"gap of 4 columns, low half only: joined",
+        {"gap of 4 columns, low half only: the first byte and the command as pairs (joined would be 121)",
          {{3, 2}, {3, 7}},
-         {{0x00, 0xB3, 0x02, 0x10}, {0x40, 0xA0, 0, 0, 0, 0, 0xA1}}},
-        {"gap of 5 columns, low half only: a Co = 1 pair for it",
+         {{0x00, 0xB3, 0x02, 0x10}, {0xC0, 0xA0, 0x80, 0x07, 0x40, 0xA1}}},
+        {"gap of 5 columns, low half only: the first byte and the command as pairs in the second's write",
          {{3, 2}, {3, 8}},
-         {{0x00, 0xB3, 0x02, 0x10}, {0x40, 0xA0}, {0x80, 0x08, 0x40, 0xA1}}},
-        {"gap of 6 columns across a column-high boundary: joined",
+         {{0x00, 0xB3, 0x02, 0x10}, {0xC0, 0xA0, 0x80, 0x08, 0x40, 0xA1}}},
+        {"gap of 6 columns across a column-high boundary: both halves as pairs (joined would be 139)",
          {{3, 9}, {3, 16}},
-         {{0x00, 0xB3, 0x09, 0x10}, {0x40, 0xA0, 0, 0, 0, 0, 0, 0, 0xA1}}},
-        {"gap of 7 columns across a column-high boundary: two Co = 1 pairs",
+         {{0x00, 0xB3, 0x09, 0x10}, {0xC0, 0xA0, 0x80, 0x00, 0x80, 0x11, 0x40, 0xA1}}},
+        {"three changes with gaps of 2: joined",
+         {{3, 2}, {3, 5}, {3, 8}},
+         {{0x00, 0xB3, 0x02, 0x10}, {0x40, 0xA0, 0, 0, 0xA1, 0, 0, 0xA2}}},
+        {"gap of 7 columns across a column-high boundary: both halves as pairs",
          {{3, 8}, {3, 16}},
-         {{0x00, 0xB3, 0x08, 0x10}, {0x40, 0xA0}, {0x80, 0x00, 0x80, 0x11, 0x40, 0xA1}}},
-        {"adjacent pages at the same column: the column's high half is held",
+         {{0x00, 0xB3, 0x08, 0x10}, {0xC0, 0xA0, 0x80, 0x00, 0x80, 0x11, 0x40, 0xA1}}},
+        {"adjacent pages at the same column: down the column in vertical addressing",
          {{3, 40}, {4, 40}},
-         {{0x00, 0xB3, 0x08, 0x12}, {0x40, 0xA0}, {0x80, 0xB4, 0x80, 0x08, 0x40, 0xA1}}},
+         {{0x00, 0x21, 0xB3, 0x08, 0x12}, {0x40, 0xA0, 0xA1}}},
         {"adjacent pages where the column has advanced to: only the page",
          {{3, 40}, {4, 41}},
-         {{0x00, 0xB3, 0x08, 0x12}, {0x40, 0xA0}, {0x80, 0xB4, 0x40, 0xA1}}},
-        {"column 127 then column 0 of the next page: the column is unknown after 127",
+         {{0x00, 0xB3, 0x08, 0x12}, {0xC0, 0xA0, 0x80, 0xB4, 0x40, 0xA1}}},
+        {"column 127 then column 0 of the next page: down the column, the page coming with the first byte",
          {{3, 127}, {4, 0}},
-         {{0x00, 0xB3, 0x0F, 0x17}, {0x40, 0xA0}, {0x00, 0xB4, 0x00, 0x10}, {0x40, 0xA1}}},
+         {{0x00, 0x21, 0xB3, 0x0F, 0x17}, {0xC0, 0xA0, 0x80, 0x00, 0x80, 0x10, 0x40, 0xA1}}},
+        {"column 127 then column 0 of the page after the next: the column is unknown after 127",
+         {{3, 127}, {5, 0}},
+         {{0x00, 0xB3, 0x0F, 0x17}, {0xC0, 0xA0, 0x00, 0xB5, 0x00, 0x10}, {0x40, 0xA1}}},
     };
     for (const Case &c : cases) {
         Image image{};
@@ -353,4 +363,19 @@ TEST_F(FastPathTest, ControlsAreOneWriteOfTheirCommand)
     sent();
     ASSERT_EQ(OLED_Ostrel_Display_Delta(image.data()), 0);
     EXPECT_TRUE(sent().empty());
+}
+
+// The player's half turn of a frame, eight bytes at a time, against the same
+// worked out byte by byte, for a frame and for lengths with a tail.
+TEST(TurnHalf, IsEveryByteBitReversedBackToFront)
+{
+    std::mt19937 rng(9);
+    for (size_t n : {size_t{2048}, size_t{13}, size_t{7}, size_t{0}}) {
+        std::vector<uint8_t> from(n), to(n, 0xEE);
+        for (uint8_t &b : from)
+            b = static_cast<uint8_t>(rng());
+        oled::turn_half(from.data(), to.data(), n);
+        for (size_t i = 0; i < n; i++)
+            ASSERT_EQ(to[n - 1 - i], reversed(from[i])) << "byte " << i << " of " << n;
+    }
 }

@@ -2,6 +2,8 @@
 // clock, and every driver function showing over SPI what it shows over I2C.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <random>
 #include <sstream>
@@ -128,8 +130,11 @@ TEST_F(SpiPanelTest, StartUpOpensTheMasterAndTheLayerDrivesChipSelectItself)
     testing::internal::CaptureStdout();
     ASSERT_EQ(DEV_ModuleInit_SPI(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "bcm2835 init success !!! \r\nUSE_SPI\r\n");
+    // spi-begin gives the master its pins, CE0 too, which the layer takes
+    // back as its CS.
     EXPECT_EQ(take_trace(), (Lines{"init 1", "write 8 1", "fsel 8 out", "fsel 27 out", "fsel 25 out", "write 25 0",
-                                   "spi-begin", "spi-cs 3", "fsel 8 out", "spi-speed 4000000"}));
+                                   "spi-begin", "pin-function 8 ALT0", "spi-cs 3", "fsel 8 out", "spi-speed 4000000",
+                                   "spi-divider 62"}));
     EXPECT_EQ(DEV_Panel_Bus(), DEV_BUS_SPI);
     EXPECT_EQ(board().gpio().function(OLED_CS), sim::PinFunction::Output);
     EXPECT_EQ(DEV_Digital_Read(OLED_CS), 1);
@@ -139,9 +144,9 @@ TEST_F(SpiPanelTest, StartUpOpensTheMasterAndTheLayerDrivesChipSelectItself)
 
     take_trace();
     DEV_ModuleExit();
-    EXPECT_EQ(take_trace(), (Lines{"spi-end", "i2c-end", "close"}));
+    EXPECT_EQ(take_trace(), (Lines{"spi-end", "i2c-end", "pin-function 8 ALT0", "close"}));
     for (int pin : {7, 8, 9, 10, 11})
-        EXPECT_EQ(board().gpio().function(pin), sim::PinFunction::Input) << pin;
+        EXPECT_EQ(board().gpio().function(pin), sim::PinFunction::Alt0) << pin << ": as found";
 
     reconfigure(on_bus(false));
     open(false);
@@ -166,9 +171,9 @@ TEST_F(SpiPanelTest, FailedStartUps)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "bcm2835 init success !!! \r\nUSE_SPI\r\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "the SPI controller cannot be reached: run as root (sudo)\n");
     const Lines trace = take_trace();
-    ASSERT_GE(trace.size(), 2u);
-    EXPECT_EQ(trace[trace.size() - 2], "spi-begin");
-    EXPECT_EQ(trace.back(), "close");
+    const auto begin = std::find(trace.begin(), trace.end(), "spi-begin");
+    ASSERT_NE(begin, trace.end());
+    EXPECT_EQ((Lines{begin + 1, trace.end()}), (Lines{"spi-end", "i2c-end", "pin-function 8 ALT0", "close"}));
     DEV_ModuleExit(); // closed: touches nothing
     EXPECT_TRUE(take_trace().empty());
 }
@@ -218,7 +223,7 @@ TEST_F(SpiPanelTest, TheClockAsSetAndRatesThisBoardCannotReach)
     EXPECT_EQ(board().now_ns() - before, 800ull * 1000000000u / 4032258u);
     take_trace();
     EXPECT_EQ(DEV_SPI_Set_Speed(8000000), 0);
-    EXPECT_EQ(take_trace(), (Lines{"spi-speed 8000000"}));
+    EXPECT_EQ(take_trace(), (Lines{"spi-speed 8000000", "spi-divider 30"}));
     EXPECT_EQ(board().spi().hz(), 8333333u) << "250 MHz over the divider 30";
     EXPECT_EQ(DEV_SPI_Speed(), 8333333u);
     before = board().now_ns();
@@ -237,7 +242,9 @@ TEST_F(SpiPanelTest, TheClockAsSetAndRatesThisBoardCannotReach)
         const std::string err = testing::internal::GetCapturedStderr();
         if (c.result == 0) {
             EXPECT_EQ(err, "");
-            EXPECT_EQ(take_trace(), (Lines{"spi-speed " + std::to_string(c.hz)}));
+            const Lines trace = take_trace();
+            ASSERT_EQ(trace.size(), 2u);
+            EXPECT_EQ(trace[0], "spi-speed " + std::to_string(c.hz));
         } else {
             EXPECT_EQ(err, "the SPI clock cannot be set to " + std::to_string(c.hz) +
                                " Hz: the SPI0 divider reaches 3815 Hz to 125000000 Hz only\n");
@@ -326,7 +333,9 @@ TEST_F(SpiPanelTest, GlassEqualsTheImageAfterEveryBurstAndDeltaOfRandomSequences
         const std::string what = std::string(burst ? "burst" : "delta") + " of step " + std::to_string(step);
         expect_glass(image, what);
         if (!burst) {
-            EXPECT_LE(spi_bytes() - bytes0, kBurstBytes + (step == 0 ? 1 : 0)) << what;
+            // A burst's bytes, and its switch to page addressing wherever
+            // the controller may not be in it.
+            EXPECT_LE(spi_bytes() - bytes0, kBurstBytes + 1) << what;
         }
         if (!burst && step % 4 == 2 && step > 0) {
             EXPECT_TRUE(writes.empty()) << what;

@@ -137,7 +137,7 @@ std::vector<sim::Glass> pictures(const std::string &dir)
 // Whether a board trace ends with the hardware released (DEV_ModuleExit).
 bool released(const std::string &trace)
 {
-    const std::string tail = "i2c-end\nclose\n";
+    const std::string tail = "i2c-end\npin-function 8 ALT0\nclose\n";
     return trace.size() >= tail.size() && trace.compare(trace.size() - tail.size(), tail.size(), tail) == 0;
 }
 
@@ -367,7 +367,8 @@ TEST_F(PlayTest, Faults)
         {{dir + "/bad"}, {}, dir + "/bad/3.bmp: ", 2},
         {{dir + "/clip.mp4"}, {{"PATH", dir + "/empty"}},
          "ostrel-play: ffmpeg is not installed; install it (sudo apt-get install ffmpeg) to play a video\n", 0},
-        {{"-"}, {{"OSTREL_SIM_FAIL", "init"}}, "ostrel-play: the board could not be started\n", 0},
+        // The board's own reason, on the panel API's word.
+        {{"-"}, {{"OSTREL_SIM_FAIL", "init"}}, "ostrel-play: sim: the board was told to fail its start-up (OSTREL_SIM_FAIL=init)\n", 0},
     };
     for (const auto &c : cases) {
         const ProcessResult r = play(c.args, c.env);

@@ -119,6 +119,14 @@ TEST(PlayOptionsTest, ValuesAndDefaults)
     EXPECT_EQ(p.options.bus, Bus::spi);
     EXPECT_EQ(p.options.spi_hz, 8000000u);
     EXPECT_EQ(parse({"--spi-hz", "1", "--bus", "spi", "x"}).options.spi_hz, 1u) << "in either order";
+
+    // What was given, to win over a configuration file.
+    EXPECT_FALSE(parse({"x"}).options.bus_given || parse({"x"}).options.bus_hz_given);
+    EXPECT_EQ(parse({"x"}).options.config, "");
+    p = parse({"--config", "my.conf", "--bus", "i2c", "--bus-hz", "400000", "x"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.config, "my.conf");
+    EXPECT_TRUE(p.options.bus_given && p.options.bus_hz_given);
 }
 
 TEST(PlayOptionsTest, UsageErrors)
@@ -145,6 +153,8 @@ TEST(PlayOptionsTest, UsageErrors)
         {"--bus", "i2c", "--spi-hz", "8000000", "x"},
         {"--contrast", "256", "x"},
         {"--contrast", "", "x"},
+        {"--config", "", "x"},
+        {"--config"},
         {"--threshold", "x1", "x"},
         {"--loop", "-"},
         {"-x", "dir"},

@@ -1,8 +1,8 @@
 # The README's pictures are what scripts/make-page-pictures makes of main.
-if(TARGET ${OSTREL_MAIN_ON_SIM})
+if(TARGET main)
   add_test(NAME ReadmePicturesAreWhatTheScriptMakes
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-page-pictures --check ${CMAKE_CROSSCOMPILING_EMULATOR}
-                   $<TARGET_FILE:${OSTREL_MAIN_ON_SIM}>)
+                   $<TARGET_FILE:main>)
 endif()
 # And the recording of the player is what scripts/make-play-recording makes.
 if(NOT OSTREL_BOARD STREQUAL "sim")
@@ -23,4 +23,13 @@ endif()
 if(NOT CMAKE_CROSSCOMPILING)
   add_test(NAME PerformancePageIsWhatTheBenchesPrint
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-performance-page --check $<TARGET_FILE_DIR:bench_panel_path>)
+endif()
+# The Python examples' pictures need the module (none: a build without it).
+if(TARGET main)
+  if(OSTREL_PYTHON)
+    set_tests_properties(ReadmePicturesAreWhatTheScriptMakes PROPERTIES
+      ENVIRONMENT "${OSTREL_PYTHON_ENV};OSTREL_PYTHON_DIR=${OSTREL_PYTHON_DIR}")
+  else()
+    set_tests_properties(ReadmePicturesAreWhatTheScriptMakes PROPERTIES ENVIRONMENT OSTREL_PYTHON_DIR=none)
+  endif()
 endif()

@@ -214,6 +214,46 @@ TEST(Sh1107Test, GlassMapping)
     }
 }
 
+// Modules as sold: the glass wired from another COM line, or mirrored. Each
+// shows RAM row 10, column 20 away from where the power-on mapping puts it
+// (127 - 10, 20), and the command that matches the wiring puts it back.
+TEST(Sh1107Test, ModuleWiringMovesThePictureAndItsCommandPutsItBack)
+{
+    struct Case {
+        const char *what;
+        Sh1107::Wiring wiring;
+        int x, y;      // where the pixel shows with the power-on mapping
+        Bytes matching; // the commands that put it at (117, 20)
+    };
+    const Case cases[] = {
+        {"top line on COM 32", {32, false, false}, 117, 20 - 32 + 128, {0xD3, 32}},
+        {"top line on COM 100", {100, false, false}, 117, 20 - 100 + 128, {0xD3, 100}},
+        {"mirrored left to right", {0, true, false}, 10, 20, {0xA1}},
+        {"mirrored top to bottom", {0, false, true}, 117, 107, {0xC8}},
+        {"mirrored both ways", {0, true, true}, 10, 107, {0xA1, 0xC8}},
+    };
+    for (const Case &c : cases) {
+        for (bool matched : {false, true}) {
+            Sh1107 chip;
+            chip.set_wiring(c.wiring);
+            chip.set_ram(10 / 8, 20, static_cast<uint8_t>(1 << (10 % 8)));
+            commands(chip, {0xAF});
+            if (matched)
+                commands(chip, c.matching);
+            const Glass &g = chip.glass();
+            EXPECT_EQ(lit_count(g), 1) << c.what;
+            EXPECT_TRUE(matched ? g.at(117, 20) : g.at(c.x, c.y)) << c.what << (matched ? ", matched" : "");
+        }
+    }
+    // A change of wiring alone shows at once.
+    Sh1107 chip;
+    chip.set_ram(1, 20, 0x04);
+    commands(chip, {0xAF});
+    ASSERT_TRUE(chip.glass().at(117, 20));
+    chip.set_wiring({0, true, false});
+    EXPECT_TRUE(chip.glass().at(10, 20));
+}
+
 TEST(Sh1107Test, GlassStates)
 {
     EXPECT_EQ(lit_count(one_pixel(10, 20, {0xAE})), 0) << "display off";

@@ -3,7 +3,6 @@
 // moment, and the SPI0 master with the module strapped for either bus.
 #include "board.h"
 
-#include <bcm2835.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -18,7 +17,7 @@ namespace {
 uint8_t write(std::initializer_list<uint8_t> bytes)
 {
     const std::vector<char> buf(bytes.begin(), bytes.end());
-    return bcm2835_i2c_write(buf.data(), static_cast<uint32_t>(buf.size()));
+    return sim::Board::instance().i2c_write(buf.data(), static_cast<uint32_t>(buf.size()));
 }
 
 volatile std::sig_atomic_t interrupts = 0;
@@ -53,12 +52,12 @@ TEST_F(SimBoardTest, RefusedWritesReachNoDevice)
     s.nack_first = 2;
     s.nack_last = 3;
     open(s);
-    EXPECT_EQ(write({0x00, 0x81, 0x11}), BCM2835_I2C_REASON_OK);
-    EXPECT_EQ(write({0x00, 0x81, 0x22}), BCM2835_I2C_REASON_ERROR_NACK);
-    EXPECT_EQ(write({0x00, 0xAF}), BCM2835_I2C_REASON_ERROR_NACK);
+    EXPECT_EQ(write({0x00, 0x81, 0x11}), 0);
+    EXPECT_EQ(write({0x00, 0x81, 0x22}), 1);
+    EXPECT_EQ(write({0x00, 0xAF}), 1);
     EXPECT_EQ(panel().registers().contrast, 0x11);
     EXPECT_FALSE(panel().registers().display_on);
-    EXPECT_EQ(write({0x00, 0xAF}), BCM2835_I2C_REASON_OK);
+    EXPECT_EQ(write({0x00, 0xAF}), 0);
     EXPECT_TRUE(panel().registers().display_on);
     EXPECT_EQ(take_trace(), (Lines{"i2c-write 00 81 11 ack", "i2c-write 00 81 22 nack", "i2c-write 00 af nack",
                                    "i2c-write 00 af ack"}));
@@ -98,7 +97,7 @@ TEST_F(SimBoardTest, TheBusClockFollowsTheDividerAndEachWriteTakesItsTime)
     open(s);
     write({0x00, 0xAF}); // 29 bit times
     EXPECT_EQ(board().now_ns(), 290000u);
-    bcm2835_i2c_set_baudrate(400000);
+    sim::Board::instance().i2c_set_baudrate(400000);
     EXPECT_EQ(board().i2c_hz(), 400641u);
     write({0x00, 0xAF});
     EXPECT_EQ(board().now_ns(), 290000u + 29ull * 1000000000u / 400641u);
@@ -108,15 +107,15 @@ TEST_F(SimBoardTest, TheBusClockFollowsTheDividerAndEachWriteTakesItsTime)
         uint32_t hz;
     };
     for (const Case c : {Case{2500, 100000}, Case{625, 400641}, Case{2, 125000000}, Case{0, 7629}}) {
-        bcm2835_i2c_setClockDivider(c.divider);
+        sim::Board::instance().i2c_set_divider(c.divider);
         EXPECT_EQ(board().i2c_hz(), c.hz) << c.divider;
     }
-    EXPECT_EQ(take_trace(), (Lines{"i2c-write 00 af ack", "i2c-baudrate 400000", "i2c-write 00 af ack",
+    EXPECT_EQ(take_trace(), (Lines{"i2c-write 00 af ack", "i2c-baudrate 400000", "i2c-divider 624", "i2c-write 00 af ack",
                                    "i2c-divider 2500", "i2c-divider 625", "i2c-divider 2", "i2c-divider 0"}));
 
     s.i2c_hz = 0; // no bus time, whatever the program sets
     open(s);
-    bcm2835_i2c_set_baudrate(400000);
+    sim::Board::instance().i2c_set_baudrate(400000);
     write({0x00, 0xAF});
     EXPECT_EQ(board().i2c_hz(), 0u);
     EXPECT_EQ(board().now_ns(), 0u);
@@ -129,20 +128,20 @@ TEST_F(SimBoardTest, APictureSettlesAtADelayATimerReadAndClose)
     open();
     const auto pictures = [&] { return board().stats().pictures; };
     write({0x00, 0xAF});
-    bcm2835_st_read();
-    bcm2835_delay(1);
+    sim::Board::instance().st_read();
+    sim::Board::instance().delay(1);
     EXPECT_EQ(pictures(), 0u) << "commands alone are no picture";
     write({0x40, 0xFF});
-    bcm2835_st_read();
-    bcm2835_st_read();
+    sim::Board::instance().st_read();
+    sim::Board::instance().st_read();
     EXPECT_EQ(pictures(), 1u);
     write({0x40, 0xFF});
-    bcm2835_delayMicroseconds(10);
+    sim::Board::instance().delay_us(10);
     EXPECT_EQ(pictures(), 2u);
     write({0x40, 0xFF});
-    bcm2835_close();
+    sim::Board::instance().close();
     EXPECT_EQ(pictures(), 3u);
-    bcm2835_close();
+    sim::Board::instance().close();
     EXPECT_EQ(pictures(), 3u);
 }
 
@@ -176,7 +175,7 @@ TEST_F(SimBoardSigintTest, AtAPicture)
     for (int picture = 1; picture <= 3; picture++) {
         write({0x40, static_cast<uint8_t>(picture)});
         const uint64_t before = board().now_ns();
-        bcm2835_delay(10);
+        sim::Board::instance().delay(10);
         EXPECT_EQ(interrupts, picture >= 2 ? 1 : 0) << picture;
         EXPECT_EQ(board().now_ns() - before, picture == 2 ? 0u : 10000000u) << picture;
     }
@@ -189,13 +188,13 @@ TEST_F(SimBoardSigintTest, AtAMomentOfTheClock)
     s.sigint_at = 25;
     s.i2c_hz = 100000;
     open(s);
-    bcm2835_delay(10);
-    bcm2835_delay(10);
+    sim::Board::instance().delay(10);
+    sim::Board::instance().delay(10);
     EXPECT_EQ(interrupts, 0);
-    bcm2835_delay(10);
+    sim::Board::instance().delay(10);
     EXPECT_EQ(interrupts, 1);
     EXPECT_EQ(board().now_ns(), 25000000u) << "the delay ends where the signal came";
-    bcm2835_delay(10);
+    sim::Board::instance().delay(10);
     EXPECT_EQ(interrupts, 1) << "once";
 
     s.sigint_at = 1;
@@ -231,9 +230,9 @@ TEST_F(SimBoardSigintTest, WritesNobodyTracesDoWhatTracedOnesDo)
         w({0x80, 0xB3, 0x40, 7, 8});
         w({0x80, 0x20, 0x80, 0x0E, 0x80, 0x17, 0x40, 1, 2, 3, 4}); // page addressing, past column 127
         w({0x00, 0x5A});                                           // no command the panel knows
-        bcm2835_i2c_setClockDivider(626);
+        sim::Board::instance().i2c_set_divider(626);
         w({0x80, 0x10, 0xC0, 9});
-        bcm2835_delay(2);
+        sim::Board::instance().delay(2);
         DEV_Digital_Write(OLED_CS, 1);
         w({0x40, 9}); // nobody answers
         DEV_Digital_Write(OLED_CS, 0);
@@ -241,15 +240,15 @@ TEST_F(SimBoardSigintTest, WritesNobodyTracesDoWhatTracedOnesDo)
         w({0x00, 0xAE}); // in reset
         DEV_Digital_Write(OLED_RST, 1);
         w({0x00, 0xAF, 0x21});
-        bcm2835_i2c_end();
+        sim::Board::instance().i2c_end();
         w({0x40, 1}); // the bus is off
-        bcm2835_i2c_begin();
-        bcm2835_i2c_setSlaveAddress(0x3D);
+        sim::Board::instance().i2c_begin();
+        sim::Board::instance().i2c_set_address(0x3D);
         w({0x40, 2}); // at the other address
-        bcm2835_i2c_setSlaveAddress(0x3C);
+        sim::Board::instance().i2c_set_address(0x3C);
         for (uint8_t i = 0; i < 20; i++)
             w({0x40, static_cast<uint8_t>(0xF0 | i)});
-        bcm2835_st_read();
+        sim::Board::instance().st_read();
         const sim::BusStats &st = board().stats();
         run.events.insert(run.events.end(), {st.writes, st.payload_bytes, st.wire_bits, st.pictures, board().now_ns(),
                                              static_cast<uint64_t>(board().bus_ms() * 1e6),
@@ -301,22 +300,22 @@ protected:
         auto s = test_settings();
         s.panel = panel;
         reconfigure(s);
-        ASSERT_EQ(bcm2835_init(), 1);
+        ASSERT_EQ(sim::Board::instance().init(), 1);
         for (uint8_t pin : {8, 25, 27})
-            bcm2835_gpio_fsel(pin, BCM2835_GPIO_FSEL_OUTP);
-        bcm2835_gpio_write(27, 1);
-        ASSERT_EQ(bcm2835_i2c_begin(), 1);
-        bcm2835_i2c_setSlaveAddress(0x3C);
-        ASSERT_EQ(bcm2835_spi_begin(), 1);
-        bcm2835_spi_chipSelect(BCM2835_SPI_CS_NONE);
-        bcm2835_gpio_fsel(8, BCM2835_GPIO_FSEL_OUTP);
+            sim::Board::instance().fsel(pin, 1);
+        sim::Board::instance().write(27, 1);
+        ASSERT_EQ(sim::Board::instance().i2c_begin(), 1);
+        sim::Board::instance().i2c_set_address(0x3C);
+        ASSERT_EQ(sim::Board::instance().spi_begin(), 1);
+        sim::Board::instance().spi_chip_select(3);
+        sim::Board::instance().fsel(8, 1);
         take_trace();
     }
 
     static void spi(std::initializer_list<uint8_t> bytes)
     {
         const std::vector<char> buf(bytes.begin(), bytes.end());
-        bcm2835_spi_writenb(buf.data(), static_cast<uint32_t>(buf.size()));
+        sim::Board::instance().spi_writenb(buf.data(), static_cast<uint32_t>(buf.size()));
     }
 };
 
@@ -325,12 +324,12 @@ TEST_F(SimBoardSpiTest, TheModuleAnswersOnlyTheBusItIsStrappedFor)
     for (const auto strap : {sim::Settings::Panel::I2c, sim::Settings::Panel::Spi}) {
         const bool on_spi = strap == sim::Settings::Panel::Spi;
         wire(strap);
-        EXPECT_EQ(write({0x00, 0x81, 0x11}), on_spi ? BCM2835_I2C_REASON_ERROR_NACK : BCM2835_I2C_REASON_OK);
+        EXPECT_EQ(write({0x00, 0x81, 0x11}), on_spi ? 1 : 0);
         spi({0x81, 0x22});
         EXPECT_EQ(panel().registers().contrast, on_spi ? 0x22 : 0x11) << on_spi;
-        bcm2835_gpio_write(25, 1); // SA0 high on I2C
-        bcm2835_i2c_setSlaveAddress(0x3D);
-        EXPECT_EQ(write({0x00, 0xAF}), on_spi ? BCM2835_I2C_REASON_ERROR_NACK : BCM2835_I2C_REASON_OK);
+        sim::Board::instance().write(25, 1); // SA0 high on I2C
+        sim::Board::instance().i2c_set_address(0x3D);
+        EXPECT_EQ(write({0x00, 0xAF}), on_spi ? 1 : 0);
         EXPECT_EQ(panel().registers().display_on, !on_spi);
     }
 }
@@ -340,36 +339,36 @@ TEST_F(SimBoardSpiTest, TheModuleAnswersOnlyTheBusItIsStrappedFor)
 TEST_F(SimBoardSpiTest, OnSpiTheModuleTakesBytesWhileCsIsLowWithDcAtEachByte)
 {
     wire(sim::Settings::Panel::Spi);
-    bcm2835_gpio_write(8, 1);
+    sim::Board::instance().write(8, 1);
     spi({0xAF});
     EXPECT_FALSE(panel().registers().display_on) << "CS high: ignored";
-    bcm2835_gpio_write(8, 0);
+    sim::Board::instance().write(8, 0);
     spi({0xB1, 0x03, 0x10});
-    bcm2835_gpio_write(25, 1);
+    sim::Board::instance().write(25, 1);
     spi({0x01, 0x02});
-    bcm2835_spi_transfer(0x03);
+    sim::Board::instance().spi_transfer(0x03);
     EXPECT_EQ(panel().ram(1, 3), 0x01);
     EXPECT_EQ(panel().ram(1, 4), 0x02);
     EXPECT_EQ(panel().ram(1, 5), 0x03);
     EXPECT_EQ(take_trace(), (Lines{"write 8 1", "spi-write af", "write 8 0", "spi-write b1 03 10", "write 25 1",
                                    "spi-write 01 02", "spi-transfer 03"}));
 
-    bcm2835_gpio_fsel(8, 4); // back to the master (ALT0: CE0)
+    sim::Board::instance().fsel(8, 4); // back to the master (ALT0: CE0)
     struct Case {
         uint8_t cs;
         bool taken;
     };
     uint8_t column = 6;
-    for (const Case c : {Case{BCM2835_SPI_CS_NONE, false}, Case{BCM2835_SPI_CS1, false}, Case{BCM2835_SPI_CS0, true}}) {
-        bcm2835_spi_chipSelect(c.cs);
+    for (const Case c : {Case{3, false}, Case{1, false}, Case{0, true}}) {
+        sim::Board::instance().spi_chip_select(c.cs);
         spi({0x5A});
         EXPECT_EQ(panel().ram(1, column) == 0x5A, c.taken) << int(c.cs);
         column = static_cast<uint8_t>(column + (c.taken ? 1 : 0));
     }
     EXPECT_TRUE(board().gpio().level(8)) << "CE0 high again after the transfer";
 
-    bcm2835_spi_end(); // MOSI and SCLK are no longer the master's
-    bcm2835_gpio_fsel(8, BCM2835_GPIO_FSEL_OUTP);
+    sim::Board::instance().spi_end(); // MOSI and SCLK are no longer the master's
+    sim::Board::instance().fsel(8, 1);
     spi({0x77});
     EXPECT_NE(panel().ram(1, 7), 0x77);
 }
@@ -385,15 +384,15 @@ TEST_F(SimBoardSpiTest, TheClockFollowsTheDividerAndEachByteTakesEightOfIt)
         uint32_t asked, hz;
     };
     for (const Case c : {Case{4000000, 4032258}, Case{8000000, 8333333}, Case{125000000, 125000000}, Case{3815, 3815}}) {
-        bcm2835_spi_set_speed_hz(c.asked);
+        sim::Board::instance().spi_set_speed(c.asked);
         EXPECT_EQ(board().spi().hz(), c.hz) << c.asked;
     }
-    bcm2835_spi_set_speed_hz(8000000);
+    sim::Board::instance().spi_set_speed(8000000);
     before = board().now_ns();
     spi({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     EXPECT_EQ(board().now_ns() - before, 9600u);
     EXPECT_EQ(board().spi().stats().writes, 2u);
     EXPECT_EQ(board().spi().stats().bytes, 20u);
     EXPECT_EQ(board().spi().stats().ns, 80ull * 1000000000u / 3814u + 9600u);
-    EXPECT_EXIT(bcm2835_spi_set_speed_hz(0), testing::ExitedWithCode(2), "bcm2835_spi_set_speed_hz\\(0\\)");
+    EXPECT_EXIT(sim::Board::instance().spi_set_speed(0), testing::ExitedWithCode(2), "bcm2835_spi_set_speed_hz\\(0\\)");
 }

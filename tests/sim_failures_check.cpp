@@ -107,7 +107,8 @@ TEST(SimFailuresTest, AStatusTheProgramChoseStays)
     const std::string full = full_device(dir);
     const ProcessResult r = probe({{"OSTREL_SIM_FAIL", "init"}, {"OSTREL_SIM_TRACE", full}});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "sim: cannot write " + full + ": No space left on device\n");
+    EXPECT_EQ(r.err, "sim: the board was told to fail its start-up (OSTREL_SIM_FAIL=init)\nsim: cannot write " + full +
+                         ": No space left on device\n");
 }
 
 TEST(SimFailuresTest, LinkPlantedWhereATemporaryFileOnceWentIsNotWrittenThrough)

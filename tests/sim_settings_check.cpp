@@ -50,7 +50,11 @@ TEST(SimSettingsTest, MalformedValueStopsAtTheFirstCallNamingTheVariable)
         {"OSTREL_SIM_FAIL", "nack:5-3"},    {"OSTREL_SIM_FAIL", "nack:2-"}, {"OSTREL_SIM_SIGINT_AT", "0"},
         {"OSTREL_SIM_SIGINT_AT", "picture:0"}, {"OSTREL_SIM_SIGINT_AT", "ms:"}, {"OSTREL_SIM_SIGINT_AT", "frame:3"},
         {"OSTREL_SIM_PANEL", "usb"},
-        {"OSTREL_SIM_RECORD", "run.png"},
+        {"OSTREL_SIM_RECORD", "run.png"},  {"OSTREL_SIM_PI", "5"},       {"OSTREL_SIM_PINS", "alt3"},
+        {"OSTREL_SIM_MODULE", ""},          {"OSTREL_SIM_MODULE", "address=0x78"}, {"OSTREL_SIM_MODULE", "com=128"},
+        {"OSTREL_SIM_MODULE", "mirror=z"},  {"OSTREL_SIM_MODULE", "com"},          {"OSTREL_SIM_MODULE", "com=1,"},
+        {"OSTREL_SIM_MODULE", "bus=spi"},   {"OSTREL_SIM_MODULE2", "rst=54"},      {"OSTREL_SIM_MODULE2", "bus=usb"},
+        {"OSTREL_SIM_MODULE2", "cs=8"},     {"OSTREL_SIM_MODULE2", "colour=red"},
     };
     for (auto [name, value] : cases) {
         const ProcessResult r = probe({{name, value}});
@@ -166,11 +170,11 @@ TEST(SimSettingsTest, TraceFileHasEveryCallInOrder)
                           0),
               0u)
         << trace.substr(0, 200);
-    const std::string tail = " ack\ndelay 10\nspi-end\ni2c-end\nclose\n";
+    const std::string tail = " ack\ndelay 10\nspi-end\ni2c-end\npin-function 8 ALT0\nclose\n";
     EXPECT_EQ(trace.substr(trace.size() - tail.size()), tail);
     // Start-up, the panel's initialisation, two frames and their waits, shut-down.
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'),
-              calls::kDeviceStart + calls::kPanelInit + 2 * (calls::kFrame + 1) + calls::kDeviceExit);
+              calls::kDeviceStart + calls::kPanelInit + 2 * (calls::kFrame + 1) + calls::kDeviceExitLines);
 }
 
 TEST(SimSettingsTest, FaultSettings)
@@ -246,7 +250,7 @@ TEST(SimSettingsTest, AllOutputsAtOnce)
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string trace = read_file(dir + "/trace");
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'),
-              calls::kDeviceStart + calls::kPanelInit + 2 * (calls::kFrame + 1) + calls::kDeviceExit);
+              calls::kDeviceStart + calls::kPanelInit + 2 * (calls::kFrame + 1) + calls::kDeviceExitLines);
     sim::Glass g;
     ASSERT_TRUE(sim::read_pbm(dir + "/glass.pbm", g));
     EXPECT_EQ(g.lit, probe_glass(2).lit);

@@ -1,7 +1,5 @@
 #include "pi_check.h"
 
-#include <bcm2835.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -48,30 +46,32 @@ std::string bcm2835_refusal(std::string_view compatible)
         if (supported(e))
             return {};
         if (is_soc(e, PI5_SOC))
-            return "this is a Raspberry Pi 5 (" PI5_SOC_NAME "), which the bcm2835 board cannot drive: build with -DOSTREL_BOARD=linux";
+            return "this is a Raspberry Pi 5 (" PI5_SOC_NAME "), which the bcm2835 board cannot drive: use the linux board "
+                   "(OSTREL_BOARD=linux)";
         if (e.starts_with("raspberrypi,"))
             raspberry = true;
     }
     if (raspberry)
-        return "this Raspberry Pi has a SoC the bcm2835 board does not know: build with -DOSTREL_BOARD=linux";
+        return "this Raspberry Pi has a SoC the bcm2835 board does not know: use the linux board (OSTREL_BOARD=linux)";
     return "not a Raspberry Pi (no " BCM2835_SOC_NAMES " in /proc/device-tree/compatible): "
-           "build with -DOSTREL_BOARD=sim to use the simulated board";
+           "use the simulated board (OSTREL_BOARD=sim)";
+}
+
+uint32_t highest_core_hz(std::string_view compatible)
+{
+    // The firmware's defaults but where a model may run faster: the Zero's
+    // BCM2835 at 400 MHz (a Pi 1 at 250), a Pi 4 at 550 MHz with 4Kp60 video.
+    struct Soc {
+        const char *soc;
+        uint32_t hz;
+    };
+    static constexpr Soc socs[] = {
+        {"bcm2835", 400000000}, {"bcm2836", 250000000}, {"bcm2837", 400000000}, {"bcm2711", 550000000}};
+    for (std::string_view e : entries(compatible, '\0'))
+        for (const Soc &s : socs)
+            if (is_soc(e, s.soc))
+                return s.hz;
+    return 550000000;
 }
 
 } // namespace board
-
-// The device layer calls bcm2835_init; the link step routes that call here
-// (--wrap), so the library only ever starts on a supported Pi.
-extern "C" int __real_bcm2835_init(void);
-
-extern "C" int __wrap_bcm2835_init(void)
-{
-    std::ifstream in("/proc/device-tree/compatible", std::ios::binary);
-    const std::string compatible{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::string refusal = board::bcm2835_refusal(compatible);
-    if (!refusal.empty()) {
-        fprintf(stderr, "bcm2835: %s\n", refusal.c_str());
-        return 0;
-    }
-    return __real_bcm2835_init();
-}

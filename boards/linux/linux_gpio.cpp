@@ -1,7 +1,6 @@
 #include "linux_gpio.h"
 
 #include <fcntl.h>
-#include <gpiod.h>
 #include <linux/gpio.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "RPI_sysfs_gpio.h"
 
@@ -73,32 +73,55 @@ protected:
     std::map<int, bool> output_;
 };
 
+std::string read_word(const std::filesystem::path &file)
+{
+    std::ifstream in(file);
+    std::string word;
+    in >> word;
+    return word;
+}
+
+bool bus_pin(int pin)
+{
+    return pin == 2 || pin == 3 || (pin >= 7 && pin <= 11);
+}
+
 // The GPIO character device. The lines of the 40-pin header are the chip's
-// offsets 0 to 27 on every Pi.
+// offsets 0 to 27 on every Pi; each line the program holds is a v2 line
+// request of its own, with a descriptor of its own.
 class ChardevGpio final : public HeldPins {
 public:
-    explicit ChardevGpio(gpiod_chip *chip) : chip_(chip) {}
+    ChardevGpio(int chip, GpioCalls &calls) : chip_(chip), calls_(calls) {}
     ~ChardevGpio() override
     {
         release_all();
-        gpiod_chip_close(chip_);
+        calls_.close(chip_);
     }
 
     bool set_mode(int pin, bool output, std::string &why) override
     {
-        gpiod_line *line = gpiod_chip_get_line(chip_, static_cast<unsigned>(pin));
-        if (!line) {
-            why = std::strerror(errno);
-            return false;
+        auto held = lines_.find(pin);
+        if (held != lines_.end()) {
+            gpio_v2_line_config config{};
+            fill_config(config, pin, output);
+            if (calls_.ioctl(held->second, GPIO_V2_LINE_SET_CONFIG_IOCTL, &config) != 0) {
+                why = refusal(errno);
+                return false;
+            }
+            output_[pin] = output;
+            return true;
         }
-        if (gpiod_line_is_requested(line))
-            gpiod_line_release(line);
-        const int rc = output ? gpiod_line_request_output(line, kConsumer, latch(pin))
-                              : gpiod_line_request_input(line, kConsumer);
-        if (rc != 0) {
+        // How it is found, to be given back so.
+        gpio_v2_line_info info{};
+        info.offset = static_cast<uint32_t>(pin);
+        const bool known = calls_.ioctl(chip_, GPIO_V2_GET_LINEINFO_IOCTL, &info) == 0;
+        const int fd = request(pin, output ? GPIO_V2_LINE_FLAG_OUTPUT : GPIO_V2_LINE_FLAG_INPUT, latch(pin));
+        if (fd < 0) {
             why = refusal(errno);
             return false;
         }
+        lines_[pin] = fd;
+        found_output_[pin] = known && (info.flags & GPIO_V2_LINE_FLAG_OUTPUT) != 0;
         output_[pin] = output;
         return true;
     }
@@ -106,37 +129,85 @@ public:
     void write(int pin, bool high) override
     {
         latch_[pin] = high;
-        gpiod_line *line = gpiod_chip_get_line(chip_, static_cast<unsigned>(pin));
-        if (line && is_output(pin))
-            gpiod_line_set_value(line, high);
+        auto held = lines_.find(pin);
+        if (held == lines_.end() || !is_output(pin))
+            return;
+        gpio_v2_line_values values{high ? 1u : 0u, 1u};
+        calls_.ioctl(held->second, GPIO_V2_LINE_SET_VALUES_IOCTL, &values);
     }
 
     int read(int pin) override
     {
-        gpiod_line *line = gpiod_chip_get_line(chip_, static_cast<unsigned>(pin));
-        if (!line)
+        auto held = lines_.find(pin);
+        if (held != lines_.end())
+            return level(held->second);
+        // Not ours: look without changing its direction (neither flag).
+        const int fd = request(pin, 0, false);
+        if (fd < 0)
             return 0;
-        if (gpiod_line_is_requested(line))
-            return gpiod_line_get_value(line) == 1;
-        // Not ours: look without changing its direction.
-        const gpiod_line_request_config as_is{kConsumer, GPIOD_LINE_REQUEST_DIRECTION_AS_IS, 0};
-        if (gpiod_line_request(line, &as_is, 0) != 0)
-            return 0;
-        const int level = gpiod_line_get_value(line) == 1;
-        gpiod_line_release(line);
-        return level;
+        const int l = level(fd);
+        calls_.close(fd);
+        return l;
     }
 
     void release_all() override
     {
-        for (const auto &[pin, output] : output_)
-            if (gpiod_line *line = gpiod_chip_get_line(chip_, static_cast<unsigned>(pin)))
-                gpiod_line_release(line);
+        for (const auto &[pin, fd] : lines_) {
+            if (bus_pin(pin) && is_output(pin) && !found_output_[pin]) {
+                gpio_v2_line_config config{};
+                fill_config(config, pin, false);
+                calls_.ioctl(fd, GPIO_V2_LINE_SET_CONFIG_IOCTL, &config);
+            }
+            calls_.close(fd);
+        }
+        lines_.clear();
         output_.clear();
+        found_output_.clear();
     }
 
 private:
-    gpiod_chip *chip_;
+    void fill_config(gpio_v2_line_config &config, int pin, bool output) const
+    {
+        config.flags = output ? GPIO_V2_LINE_FLAG_OUTPUT : GPIO_V2_LINE_FLAG_INPUT;
+        if (output) {
+            // An output shows its latch from the start, no glitch to 0.
+            config.num_attrs = 1;
+            config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
+            config.attrs[0].attr.values = latch(pin) ? 1u : 0u;
+            config.attrs[0].mask = 1;
+        }
+    }
+
+    int request(int pin, uint64_t flags, bool high)
+    {
+        gpio_v2_line_request req{};
+        req.offsets[0] = static_cast<uint32_t>(pin);
+        std::strncpy(req.consumer, kConsumer, sizeof req.consumer - 1);
+        req.num_lines = 1;
+        req.config.flags = flags;
+        if (flags & GPIO_V2_LINE_FLAG_OUTPUT) {
+            req.config.num_attrs = 1;
+            req.config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
+            req.config.attrs[0].attr.values = high ? 1u : 0u;
+            req.config.attrs[0].mask = 1;
+        }
+        if (calls_.ioctl(chip_, GPIO_V2_GET_LINE_IOCTL, &req) != 0)
+            return -1;
+        return req.fd;
+    }
+
+    int level(int fd)
+    {
+        gpio_v2_line_values values{0, 1u};
+        if (calls_.ioctl(fd, GPIO_V2_LINE_GET_VALUES_IOCTL, &values) != 0)
+            return 0;
+        return (values.bits & 1u) ? 1 : 0;
+    }
+
+    int chip_;
+    GpioCalls &calls_;
+    std::map<int, int> lines_; // pin: its request's descriptor
+    std::map<int, bool> found_output_;
 };
 
 // The sysfs files. A pin is the line base + pin of the SoC's chip, whose
@@ -155,6 +226,7 @@ public:
                 return false;
             }
             exported_.insert(line);
+            found_output_[pin] = read_word("/sys/class/gpio/gpio" + std::to_string(line) + "/direction") == "out";
         }
         if (!direction(line, output)) {
             why = access_advice("/sys/class/gpio/gpio" + std::to_string(line) + "/direction", errno);
@@ -177,10 +249,14 @@ public:
 
     void release_all() override
     {
+        for (const auto &[pin, output] : output_)
+            if (bus_pin(pin) && output && !found_output_[pin])
+                SYSFS_GPIO_Direction(base_ + pin, 0);
         for (int line : exported_)
             SYSFS_GPIO_Unexport(line);
         exported_.clear();
         output_.clear();
+        found_output_.clear();
     }
 
 private:
@@ -201,15 +277,9 @@ private:
 
     int base_;
     std::set<int> exported_;
+    std::map<int, bool> found_output_;
 };
 
-std::string read_word(const std::filesystem::path &file)
-{
-    std::ifstream in(file);
-    std::string word;
-    in >> word;
-    return word;
-}
 
 // The base of the header's chip among /sys/class/gpio/gpiochipN, found by
 // its label; nothing, with the reason in error, when no chip has it.
@@ -239,21 +309,20 @@ bool any_gpiochip()
     return false;
 }
 
+GpioCalls system_calls;
+
 std::unique_ptr<GpioLines> open_chardev(const char *name, std::string &error)
 {
-    std::string found;
+    std::string path;
     if (!name) {
-        found = find_header_chip("/dev", error);
-        if (found.empty())
+        path = find_header_chip("/dev", error);
+        if (path.empty())
             return nullptr;
-        name = found.c_str();
+    } else {
+        // A chip name, as libgpiod took it, or a path.
+        path = std::string_view(name).find('/') == std::string_view::npos ? std::string("/dev/") + name : name;
     }
-    gpiod_chip *chip = gpiod_chip_open_lookup(name);
-    if (!chip) {
-        error = access_advice(name, errno);
-        return nullptr;
-    }
-    return std::make_unique<ChardevGpio>(chip);
+    return open_chardev_gpio(path, system_calls, error);
 }
 
 } // namespace
@@ -292,6 +361,31 @@ std::string find_header_chip(const std::string &dir, std::string &error)
     }
     error = refused_error ? access_advice(refused, refused_error) : no_header_chip(dir, seen);
     return "";
+}
+
+int GpioCalls::open(const char *path, int flags)
+{
+    return ::open(path, flags);
+}
+
+int GpioCalls::ioctl(int fd, unsigned long request, void *arg)
+{
+    return ::ioctl(fd, request, arg);
+}
+
+int GpioCalls::close(int fd)
+{
+    return ::close(fd);
+}
+
+std::unique_ptr<GpioLines> open_chardev_gpio(const std::string &path, GpioCalls &calls, std::string &error)
+{
+    const int chip = calls.open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (chip < 0) {
+        error = access_advice(path, errno);
+        return nullptr;
+    }
+    return std::make_unique<ChardevGpio>(chip, calls);
 }
 
 std::unique_ptr<GpioLines> open_gpio(std::string &error)

@@ -1,6 +1,7 @@
 // The GPIO lines of the Linux board: through the kernel's GPIO character
-// device (libgpiod) or, where that is what the kernel offers, its sysfs
-// files. Pins are BCM numbers.
+// device (its v2 line requests, kernel 5.10 and later: the uAPI, which did
+// not change where libgpiod's API did) or, where that is what the kernel
+// offers, its sysfs files. Pins are BCM numbers.
 #pragma once
 
 #include <memory>
@@ -25,9 +26,24 @@ public:
     // The pin's level, 1 or 0.
     virtual int read(int pin) = 0;
 
-    // Gives every line back to the kernel.
+    // Gives every line back to the kernel; a bus pin (GPIO 2, 3, 7 to 11)
+    // the program made an output is an input again first, as it was found.
     virtual void release_all() = 0;
 };
+
+// The system calls the character device is driven by; a test puts a fake
+// device behind them.
+class GpioCalls {
+public:
+    virtual ~GpioCalls() = default;
+    virtual int open(const char *path, int flags);
+    virtual int ioctl(int fd, unsigned long request, void *arg);
+    virtual int close(int fd);
+};
+
+// The character device at path, through calls (which must outlive it).
+// nullptr with one line of advice in error when it cannot be opened.
+std::unique_ptr<GpioLines> open_chardev_gpio(const std::string &path, GpioCalls &calls, std::string &error);
 
 // Opens the GPIO device named by the environment (OSTREL_GPIO_CHIP: a chip
 // name or path for the character device, or "sysfs"), else the chip of the

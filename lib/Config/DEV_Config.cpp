@@ -1,19 +1,26 @@
 #include "DEV_Config.h"
 
-#include <bcm2835.h>
-#include <ostrel_board.h>
-#include <csignal>
 #include <cstdio>
+#include <memory>
 #include <vector>
+
+#include "board_interface.h"
+
+namespace board = ostrel::board;
 
 namespace {
 
-// bcm2835 knows whether it is initialised, but offers no way to ask; the layer
-// keeps its own flag so that a shut-down before or after a failed start-up
-// leaves the peripherals alone.
-bool module_open = false;
+// The process's board, chosen at the first call that needs it: every
+// start-up after it runs on the same board. Never destroyed: a program that
+// ends without DEV_ModuleExit leaves the hardware as the Part always has.
+board::Board *the_board = nullptr;
 
-volatile std::sig_atomic_t stop_requested = 0;
+std::unique_ptr<board::I2cDevice> panel_i2c;
+std::unique_ptr<board::SpiDevice> panel_spi;
+
+// The layer keeps its own flag so that a shut-down before or after a failed
+// start-up leaves the peripherals alone.
+bool module_open = false;
 
 // A panel that does not answer is said once per start-up: every write after
 // the first would only repeat it.
@@ -22,15 +29,36 @@ uint64_t i2c_bit_times = 0;
 
 uint64_t spi_bit_times = 0;
 uint32_t spi_hz = 0;
+// A bus that fails a transfer is said once per start-up too.
+bool told_spi_failed = false;
+
+void spi_failed(const board::Status &s)
+{
+    if (!s && !told_spi_failed) {
+        told_spi_failed = true;
+        fprintf(stderr, "%s\n", s.why().c_str());
+    }
+}
 
 uint8_t panel_bus = DEV_BUS_I2C;
-// On SPI the layer alone drives D/C, so it knows its level without asking.
-uint8_t spi_dc = 0;
 
-uint8_t i2c_write(const char *buf, uint32_t len)
+// The board, or nullptr when OSTREL_BOARD names none built in (why says
+// so, for the start-ups to tell).
+board::Board *hardware(std::string *why = nullptr)
+{
+    if (!the_board) {
+        std::string failure;
+        the_board = board::process_board(failure);
+        if (why)
+            *why = failure;
+    }
+    return the_board;
+}
+
+uint8_t i2c_write(const uint8_t *buf, uint32_t len)
 {
     i2c_bit_times += 1 + 9 * (1 + static_cast<uint64_t>(len)) + 1;
-    if (bcm2835_i2c_write(buf, len) == BCM2835_I2C_REASON_OK)
+    if (panel_i2c && panel_i2c->write({buf, len}))
         return 0;
     if (!told_no_answer) {
         told_no_answer = true;
@@ -39,53 +67,63 @@ uint8_t i2c_write(const char *buf, uint32_t len)
     return 1;
 }
 
-void DEV_GPIO_Init()
-{
-    DEV_GPIO_Mode(OLED_CS, 1);
-    DEV_GPIO_Mode(OLED_RST, 1);
-    DEV_GPIO_Mode(OLED_DC, 1);
-}
-
-// Both start-ups: the library, and the line that says whether it started.
-bool start_library(uint8_t bus)
+// Both start-ups: the board, and the line that says whether it started.
+board::Board *start_board(uint8_t bus)
 {
     panel_bus = bus;
-    ostrel_board_panel_bus(bus == DEV_BUS_SPI);
-    if (!bcm2835_init()) {
+    std::string unknown;
+    board::Board *b = hardware(&unknown);
+    if (!b)
+        fprintf(stderr, "%s\n", unknown.c_str());
+    if (b) {
+        if (board::Status s = b->start(bus == DEV_BUS_SPI ? board::kUsesSpi : board::kUsesI2c); !s) {
+            fprintf(stderr, "%s\n", s.why().c_str());
+            b = nullptr;
+        }
+    }
+    if (!b) {
         printf("bcm2835 init failed  !!! \r\n");
-        return false;
+        return nullptr;
     }
     printf("bcm2835 init success !!! \r\n");
-    return true;
+    return b;
 }
 
-// Without the bus controller nothing can reach the panel; addressing it
-// anyway would only fail later without a word.
-uint8_t unreachable(const char *bus)
+// Without the bus nothing can reach the panel; addressing it anyway would
+// only fail later without a word.
+uint8_t unreachable(board::Board *b, const board::Status &s)
 {
-    fprintf(stderr, "the %s controller cannot be reached: run as root (sudo)\n", bus);
-    bcm2835_close();
+    fprintf(stderr, "%s\n", s.why().c_str());
+    b->stop();
     return 1;
 }
 
 uint8_t opened()
 {
     told_no_answer = false;
+    told_spi_failed = false;
     i2c_bit_times = 0;
     spi_bit_times = 0;
     module_open = true;
     return 0;
 }
 
-uint8_t set_clock(const char *bus, uint32_t hz, const char *refusal, void (*set)(uint32_t))
+// The lines of the module but CS, which the SPI bus's own driver may frame.
+void control_lines(bool with_cs)
 {
-    // Asked first: the library would divide by a rate of 0 and truncate the
-    // divider of a slow one.
-    if (refusal) {
-        fprintf(stderr, "the %s clock cannot be set to %u Hz: %s\n", bus, static_cast<unsigned>(hz), refusal);
+    if (with_cs)
+        DEV_GPIO_Mode(OLED_CS, 1);
+    DEV_GPIO_Mode(OLED_RST, 1);
+    DEV_GPIO_Mode(OLED_DC, 1);
+}
+
+uint8_t set_clock(const char *bus, uint32_t hz, bool open, board::Status (*set)(uint32_t))
+{
+    const board::Status s = open ? set(hz) : board::Status::failed("the device layer is not started");
+    if (!s) {
+        fprintf(stderr, "the %s clock cannot be set to %u Hz: %s\n", bus, static_cast<unsigned>(hz), s.why().c_str());
         return 1;
     }
-    set(hz);
     return 0;
 }
 
@@ -95,42 +133,39 @@ extern "C" {
 
 uint8_t DEV_ModuleInit(void)
 {
-    if (!start_library(DEV_BUS_I2C))
+    board::Board *b = start_board(DEV_BUS_I2C);
+    if (!b)
         return 1;
 
-    DEV_GPIO_Init();
+    control_lines(true);
     DEV_Digital_Write(OLED_DC, 0);
     DEV_Digital_Write(OLED_CS, 0);
 
     printf("USE_IIC\r\n");
-    if (!bcm2835_i2c_begin())
-        return unreachable("I2C");
-    bcm2835_i2c_setSlaveAddress(OLED_I2C_ADDRESS);
+    if (board::Status s = b->open_i2c({1, OLED_I2C_ADDRESS}, panel_i2c); !s)
+        return unreachable(b, s);
     return opened();
 }
 
 uint8_t DEV_ModuleInit_SPI(void)
 {
-    if (!start_library(DEV_BUS_SPI))
+    board::Board *b = start_board(DEV_BUS_SPI);
+    if (!b)
         return 1;
 
     // Deselected before it becomes an output: no byte is taken until a write.
-    DEV_Digital_Write(OLED_CS, 1);
-    DEV_GPIO_Init();
+    const bool cs_ours = !b->spi_frames_cs(0, OLED_CS);
+    if (cs_ours)
+        DEV_Digital_Write(OLED_CS, 1);
+    control_lines(cs_ours);
     DEV_Digital_Write(OLED_DC, 0);
-    spi_dc = 0;
 
     printf("USE_SPI\r\n");
-    if (!bcm2835_spi_begin())
-        return unreachable("SPI");
-    // The master would assert CE0 for each transfer; the layer frames its
-    // writes itself, so GPIO 8, which bcm2835_spi_begin gave to the master,
-    // is its output again. Mode 0 and the most significant bit first are how
-    // bcm2835_spi_begin leaves the master.
-    bcm2835_spi_chipSelect(BCM2835_SPI_CS_NONE);
-    DEV_GPIO_Mode(OLED_CS, 1);
-    bcm2835_spi_set_speed_hz(DEV_SPI_DEFAULT_HZ);
-    spi_hz = ostrel_board_spi_rate(DEV_SPI_DEFAULT_HZ);
+    // The device frames each write with CS, mode 0, most significant bit
+    // first; D/C is low as just written.
+    if (board::Status s = b->open_spi({0, OLED_CS, OLED_DC, 0, DEV_SPI_DEFAULT_HZ}, panel_spi); !s)
+        return unreachable(b, s);
+    spi_hz = panel_spi->clock();
     return opened();
 }
 
@@ -139,9 +174,9 @@ void DEV_ModuleExit(void)
     if (!module_open)
         return;
     module_open = false;
-    bcm2835_spi_end();
-    bcm2835_i2c_end();
-    bcm2835_close();
+    panel_i2c.reset();
+    panel_spi.reset();
+    the_board->stop();
 }
 
 uint8_t DEV_Panel_Bus(void)
@@ -151,53 +186,68 @@ uint8_t DEV_Panel_Bus(void)
 
 void DEV_Digital_Write(uint16_t Pin, uint8_t Value)
 {
-    bcm2835_gpio_write(static_cast<uint8_t>(Pin), Value);
+    if (board::Board *b = hardware())
+        (void)b->pin_write(Pin, Value != 0);
 }
 
 uint8_t DEV_Digital_Read(uint16_t Pin)
 {
-    return bcm2835_gpio_lev(static_cast<uint8_t>(Pin));
+    bool high = false;
+    if (board::Board *b = hardware())
+        (void)b->pin_read(Pin, high);
+    return high ? 1 : 0;
 }
 
 void DEV_GPIO_Mode(uint16_t Pin, uint16_t Mode)
 {
-    bcm2835_gpio_fsel(static_cast<uint8_t>(Pin),
-                      Mode == 0 ? BCM2835_GPIO_FSEL_INPT : BCM2835_GPIO_FSEL_OUTP);
+    board::Board *b = hardware();
+    if (!b)
+        return;
+    if (board::Status s = b->pin_mode(Pin, Mode == 0 ? board::PinMode::Input : board::PinMode::Output); !s)
+        fprintf(stderr, "%s\n", s.why().c_str());
 }
 
 void DEV_Delay_ms(uint32_t xms)
 {
-    if (stop_requested)
+    if (board::stop_requested())
         return;
-    bcm2835_delay(xms);
+    if (board::Board *b = hardware())
+        b->delay_ms(xms);
 }
 
 void DEV_Delay_us(uint32_t xus)
 {
-    if (stop_requested)
+    if (board::stop_requested())
         return;
-    bcm2835_delayMicroseconds(xus);
+    if (board::Board *b = hardware())
+        b->delay_us(xus);
 }
 
 uint64_t DEV_Time_us(void)
 {
-    return bcm2835_st_read();
+    board::Board *b = hardware();
+    return b ? b->time_us() : 0;
 }
 
 void I2C_Write_Byte(uint8_t value, uint8_t Cmd)
 {
-    const char wbuf[2] = {static_cast<char>(Cmd), static_cast<char>(value)};
+    const uint8_t wbuf[2] = {Cmd, value};
     i2c_write(wbuf, 2);
 }
 
 uint8_t DEV_I2C_Write_nByte(const uint8_t *pData, uint32_t Len)
 {
-    return i2c_write(reinterpret_cast<const char *>(pData), Len);
+    return i2c_write(pData, Len);
 }
 
 uint8_t DEV_I2C_Set_Baudrate(uint32_t Hz)
 {
-    return set_clock("I2C", Hz, ostrel_board_i2c_clock_refusal(Hz), bcm2835_i2c_set_baudrate);
+    return set_clock("I2C", Hz, panel_i2c != nullptr, [](uint32_t hz) { return panel_i2c->set_clock(hz); });
+}
+
+uint32_t DEV_I2C_Speed(void)
+{
+    return panel_i2c ? panel_i2c->clock() : 0;
 }
 
 uint64_t DEV_I2C_Bit_Times(void)
@@ -207,9 +257,9 @@ uint64_t DEV_I2C_Bit_Times(void)
 
 uint8_t DEV_SPI_Set_Speed(uint32_t Hz)
 {
-    if (set_clock("SPI", Hz, ostrel_board_spi_clock_refusal(Hz), bcm2835_spi_set_speed_hz) != 0)
+    if (set_clock("SPI", Hz, panel_spi != nullptr, [](uint32_t hz) { return panel_spi->set_clock(hz); }) != 0)
         return 1;
-    spi_hz = ostrel_board_spi_rate(Hz);
+    spi_hz = panel_spi->clock();
     return 0;
 }
 
@@ -220,18 +270,9 @@ uint32_t DEV_SPI_Speed(void)
 
 void DEV_SPI_Write_DC(const uint8_t *pData, uint32_t Len, uint8_t DC)
 {
-    if (Len == 0)
+    if (Len == 0 || !panel_spi)
         return;
-    // The controller samples D/C at the last clock of each byte; changed
-    // while no byte is on the way, it holds for the whole write.
-    const uint8_t level = DC ? 1 : 0;
-    if (level != spi_dc) {
-        DEV_Digital_Write(OLED_DC, level);
-        spi_dc = level;
-    }
-    DEV_Digital_Write(OLED_CS, 0);
-    bcm2835_spi_writenb(reinterpret_cast<const char *>(pData), Len);
-    DEV_Digital_Write(OLED_CS, 1);
+    spi_failed(panel_spi->write({pData, Len}, DC != 0));
     spi_bit_times += 8 * static_cast<uint64_t>(Len);
 }
 
@@ -243,7 +284,8 @@ uint64_t DEV_SPI_Bit_Times(void)
 void DEV_SPI_WriteByte(uint8_t Value)
 {
     spi_bit_times += 8;
-    bcm2835_spi_transfer(Value);
+    if (panel_spi)
+        spi_failed(panel_spi->transfer({&Value, 1}));
 }
 
 void DEV_SPI_Write_nByte(uint8_t *pData, uint32_t Len)
@@ -252,18 +294,20 @@ void DEV_SPI_Write_nByte(uint8_t *pData, uint32_t Len)
     for (uint32_t i = 0; i < Len && pData[i] != 0; i++)
         putchar(pData[i]);
     spi_bit_times += 8 * static_cast<uint64_t>(Len);
-    std::vector<char> rData(Len);
-    bcm2835_spi_transfernb(reinterpret_cast<char *>(pData), rData.data(), Len);
+    // Exchanged in a copy: what comes back is dropped.
+    std::vector<uint8_t> exchanged(pData, pData + Len);
+    if (panel_spi)
+        spi_failed(panel_spi->transfer(exchanged));
 }
 
 void DEV_Request_Stop(void)
 {
-    stop_requested = 1;
+    board::request_stop();
 }
 
 int DEV_Stop_Requested(void)
 {
-    return stop_requested;
+    return board::stop_requested() ? 1 : 0;
 }
 
 } // extern "C"

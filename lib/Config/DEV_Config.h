@@ -3,9 +3,11 @@
  *
  * Pin assignment of the 128 x 128 OLED module, start-up and shut-down of the
  * peripherals, GPIO, delays and a clock, the panel's I2C writes and the bus
- * clock, and SPI writes. Everything goes through the bcm2835 calls; which
- * board answers them (real library, simulated board, Linux devices) is chosen
- * at build time. The module is wired to I2C (DEV_ModuleInit) or, strapped for
+ * clock, and SPI writes. Everything goes through the board interface; the
+ * board (sim: the simulated one, bcm2835: the bcm2835 library, linux: the
+ * kernel's drivers) is chosen at the first call: the OSTREL_BOARD
+ * environment variable, else the one the library was built for. A name not
+ * built in is said in one line listing those that are, and start-up fails. The module is wired to I2C (DEV_ModuleInit) or, strapped for
  * it, to 4-wire SPI (DEV_ModuleInit_SPI). Every call but the two start-ups and
  * DEV_ModuleExit needs a successful start-up first.
  */
@@ -41,8 +43,10 @@ uint8_t DEV_ModuleInit(void);
  * Returns 0 on success, 1 on failure (a line on the console says why). */
 uint8_t DEV_ModuleInit_SPI(void);
 
-/* Releases the hardware: SPI and I2C pins back to inputs, library closed.
- * Does nothing while the layer is not open. */
+/* Releases the hardware: the I2C and SPI pins (GPIO 2, 3, 7 to 11) get the
+ * functions they had at start-up (the kernel's buses keep working), RST and
+ * D/C stay outputs at their levels, the board is closed. Does nothing while
+ * the layer is not open. */
 void DEV_ModuleExit(void);
 
 /* The bus of the last start-up: DEV_BUS_I2C (also before any) or DEV_BUS_SPI. */
@@ -85,7 +89,9 @@ void I2C_Write_Byte(uint8_t value, uint8_t Cmd);
 uint8_t DEV_I2C_Write_nByte(const uint8_t *pData, uint32_t Len);
 
 /* Sets the I2C clock to Hz. Returns 0 when the bus now runs at about Hz (the
- * bcm2835 board: 400641 Hz for 400000, any rate from 3815 Hz to 125 MHz), 1
+ * bcm2835 board: the core clock over an even divider, read from the
+ * firmware: 400641 Hz for 400000 on a 250 MHz core, any rate from 3815 Hz to
+ * 125 MHz there), 1
  * when this board cannot set it, after one line on standard error saying what
  * to change (the Linux board: the kernel sets the clock; it answers 0 only
  * when the bus already runs at Hz). */
@@ -97,6 +103,11 @@ uint8_t DEV_I2C_Set_Baudrate(uint32_t Hz);
  * bus clock this is the time the bus was busy. */
 uint64_t DEV_I2C_Bit_Times(void);
 
+/* The I2C clock in force, in Hz, computed from the board's real clock (the
+ * Linux board: the rate the kernel runs the bus at); 0 while the layer is
+ * not open on I2C, or where the board cannot tell. */
+uint32_t DEV_I2C_Speed(void);
+
 /* Sets the SPI clock to Hz; applies from the next write. Returns 0 when the
  * bus now runs at about Hz (the bcm2835 board: 4032258 Hz for 4000000, any
  * rate from 3815 Hz to 125 MHz), 1 when this board cannot set it, after one
@@ -104,7 +115,8 @@ uint64_t DEV_I2C_Bit_Times(void);
 uint8_t DEV_SPI_Set_Speed(uint32_t Hz);
 
 /* The SPI clock in force since the last start-up or DEV_SPI_Set_Speed, in
- * Hz, as the board runs it (the bcm2835 board: 8333333 for 8000000); the rate
+ * Hz, as the board runs it from its real core clock (the bcm2835 board on a
+ * 250 MHz core: 8333333 for 8000000); the rate
  * asked for where the board cannot tell (the Linux board). */
 uint32_t DEV_SPI_Speed(void);
 

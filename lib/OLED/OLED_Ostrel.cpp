@@ -2,6 +2,7 @@
 
 #include "DEV_Config.h"
 #include "oled_bits.h"
+#include "oled_sequences.h"
 #include "oled_transport.h"
 #include "oled_update.h"
 
@@ -24,53 +25,22 @@ void OLED_WriteReg(uint8_t Reg)
 
 void OLED_InitReg()
 {
-    static constexpr uint8_t sequence[] = {
-        0xAE,       // display off
-        0x00, 0x10, // column 0
-        0xBF,       // page 15
-        0xDC, 0x00, // start line 0
-        0x81, 0x00, // contrast
-        0x21,       // vertical addressing: page advances, column stays
-        0xA0,       // no segment re-map
-        0xC0,       // normal COM scan
-        0xA4,       // output follows RAM
-        0xA6,       // normal, not reverse
-        0xA8, 0x7F, // multiplex 128
-        0xD3, 0x00, // display offset 0
-        0xD5, 0x41, // clock divide / oscillator
-        0xD9, 0x22, // pre-charge
-        0xDB, 0x35, // VCOM deselect
-        0xAD, 0x8A, // DC-DC
-    };
+    static constexpr auto sequence = oled::init_sequence(oled::InitValues{});
     for (uint8_t reg : sequence)
         OLED_WriteReg(reg);
 }
 
-// One frame: image row j becomes controller column 127 - j; the 16 bytes of a
-// row fill pages 0 to 15, and vertical addressing wraps the page back to 0.
+// The bus does not change within a frame: asked once, not per byte.
 template <typename ByteOf>
 void send_frame(ByteOf byte_of)
 {
-    constexpr int Width = OLED_Ostrel_WIDTH / 8;
-    constexpr int Height = OLED_Ostrel_HEIGHT;
-    oled::leave_page_addressing();
-    // The bus does not change within a frame: asked once, not per byte.
-    oled::Transport &bus = oled::transport();
-    bus.command_byte(0xB0);
-    for (int j = 0; j < Height; j++) {
-        const int column = Height - 1 - j;
-        bus.command_byte(static_cast<uint8_t>(column & 0x0F));
-        bus.command_byte(static_cast<uint8_t>(0x10 + (column >> 4)));
-        for (int i = 0; i < Width; i++)
-            bus.data_byte(byte_of(i + j * Width));
-    }
-    oled::forget(false);
+    oled::send_frame_bytes(oled::part_shadow(), oled::transport(), byte_of);
 }
 
 uint8_t one_command(uint8_t command)
 {
     const uint8_t c[] = {command};
-    return oled::command(c);
+    return oled::command(oled::part_shadow(), oled::transport(), c);
 }
 
 } // namespace
@@ -83,7 +53,7 @@ void OLED_Ostrel_Init(void)
     OLED_InitReg();
     DEV_Delay_ms(200);
     OLED_WriteReg(0xAF);
-    oled::forget(true);
+    oled::forget(oled::part_shadow(), true);
 }
 
 void OLED_Ostrel_Clear(void)
@@ -98,18 +68,18 @@ void OLED_Ostrel_Display(const uint8_t *Image)
 
 uint8_t OLED_Ostrel_Display_Burst(const uint8_t *Image)
 {
-    return oled::update(Image, true);
+    return oled::update(oled::part_shadow(), oled::transport(), Image, true);
 }
 
 uint8_t OLED_Ostrel_Display_Delta(const uint8_t *Image)
 {
-    return oled::update(Image, false);
+    return oled::update(oled::part_shadow(), oled::transport(), Image, false);
 }
 
 uint8_t OLED_Ostrel_SetContrast(uint8_t Contrast)
 {
     const uint8_t c[] = {0x81, Contrast};
-    return oled::command(c);
+    return oled::command(oled::part_shadow(), oled::transport(), c);
 }
 
 uint8_t OLED_Ostrel_Power(uint8_t On)

@@ -44,11 +44,14 @@ void OLED_Ostrel_Display(const uint8_t *Image);
 uint8_t OLED_Ostrel_Display_Burst(const uint8_t *Image);
 
 /* Sends only what differs from what the controller's RAM is known to hold
- * (what earlier bursts and deltas had acknowledged): per page the runs of
- * changed columns, neighbouring runs joined where that costs fewer bit times,
- * with only the addressing commands the controller does not already hold.
- * Never costs more than a burst; an unchanged frame sends nothing; one changed
- * byte costs at most 83 bit times. After OLED_Ostrel_Init, _Clear, _Display
+ * (what earlier bursts and deltas had acknowledged): runs of changed bytes
+ * along pages (page addressing) or down columns (vertical addressing),
+ * neighbouring runs joined where that costs fewer bit times, with only the
+ * addressing commands the controller does not already hold, and a lone byte
+ * or command riding as a Co = 1 pair in the next write where that is
+ * cheaper. Never costs more than a burst would from where the controller
+ * stands; an unchanged frame sends nothing; one changed byte costs at most
+ * 83 bit times. After OLED_Ostrel_Init, _Clear, _Display
  * or a transaction that was not acknowledged the RAM is not known, and the
  * next delta sends the whole frame. */
 uint8_t OLED_Ostrel_Display_Delta(const uint8_t *Image);

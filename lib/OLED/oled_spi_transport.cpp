@@ -10,40 +10,51 @@ namespace oled {
 
 namespace {
 
-// Eight clocks a byte.
-constexpr uint32_t kByteBits = 8;
+// Changing D/C ends one transfer and starts the next: the pin writes and a
+// new transfer take about a byte's time at the clocks this panel runs at, so
+// a run is not split to save less than that. Eight clocks a byte.
+constexpr Prices kSpiPrices{0, 8, 8, 0};
 
-// Changing D/C ends one write and starts the next: the pin writes and a new
-// transfer take about a byte's time at the clocks this panel runs at, so a
-// run is not split to save less than that.
-constexpr uint32_t kDcChangeBits = kByteBits;
-
-constexpr uint32_t part_bits(size_t bytes)
-{
-    return bytes == 0 ? 0 : kDcChangeBits + kByteBits * static_cast<uint32_t>(bytes);
-}
-
-class SpiTransport final : public Transport {
+// The device layer as a link: nothing can be refused on SPI.
+class DeviceSpi final : public Link {
 public:
-    void command_byte(uint8_t command) override { DEV_SPI_Write_DC(&command, 1, 0); }
-    void data_byte(uint8_t data) override { DEV_SPI_Write_DC(&data, 1, 1); }
-
-    uint32_t cost(size_t commands, size_t data) const override { return part_bits(commands) + part_bits(data); }
-
-    // Nothing can be refused on SPI.
-    bool send(std::span<const uint8_t> commands, std::span<const uint8_t> data) override
+    bool write(std::span<const uint8_t> bytes, bool data) override
     {
-        DEV_SPI_Write_DC(commands.data(), static_cast<uint32_t>(commands.size()), 0);
-        DEV_SPI_Write_DC(data.data(), static_cast<uint32_t>(data.size()), 1);
+        DEV_SPI_Write_DC(bytes.data(), static_cast<uint32_t>(bytes.size()), data ? 1 : 0);
         return true;
     }
 };
 
 } // namespace
 
+void SpiTransport::command_byte(uint8_t command)
+{
+    link_.write({&command, 1}, false);
+}
+
+void SpiTransport::data_byte(uint8_t data)
+{
+    link_.write({&data, 1}, true);
+}
+
+const Prices &SpiTransport::prices() const
+{
+    return kSpiPrices;
+}
+
+// Each piece is one transfer at its D/C level; there are no pairs to frame.
+bool SpiTransport::write(std::span<const Piece> pieces)
+{
+    for (const Piece &p : pieces)
+        if (!link_.write({p.bytes, p.count}, p.data))
+            return false;
+    return true;
+}
+
 Transport &spi_transport()
 {
-    static SpiTransport spi;
+    static DeviceSpi device;
+    static SpiTransport spi(device);
     return spi;
 }
 

@@ -1,7 +1,6 @@
 #include "oled_transport.h"
 
-#include <algorithm>
-#include <vector>
+#include <cstring>
 
 #include "DEV_Config.h"
 
@@ -15,65 +14,62 @@ namespace {
 constexpr uint8_t kCommandStream = 0x00; // Co = 0, D/C = 0
 constexpr uint8_t kDataStream = 0x40;    // Co = 0, D/C = 1
 constexpr uint8_t kOneCommand = 0x80;    // Co = 1, D/C = 0
+constexpr uint8_t kOneData = 0xC0;       // Co = 1, D/C = 1
 
-// Start, the address and every byte with its acknowledge bit, stop.
-constexpr uint32_t write_bits(size_t bytes)
-{
-    return static_cast<uint32_t>(1 + 9 * (1 + bytes) + 1);
-}
+// Start, address and stop; then 9 bit times a byte with its acknowledge.
+constexpr Prices kI2cPrices{1 + 9 + 1, 9, 9, 18};
 
-class I2cTransport final : public Transport {
+// The device layer as a link: I2C writes go to the address it opened.
+class DeviceI2c final : public Link {
 public:
-    void command_byte(uint8_t command) override { I2C_Write_Byte(command, kCommandStream); }
-    void data_byte(uint8_t data) override { I2C_Write_Byte(data, kDataStream); }
-
-    uint32_t cost(size_t commands, size_t data) const override
+    bool write(std::span<const uint8_t> bytes, bool) override
     {
-        if (data == 0)
-            return commands == 0 ? 0 : write_bits(1 + commands);
-        if (commands == 0)
-            return write_bits(1 + data);
-        return std::min(paired(commands, data), write_bits(1 + commands) + write_bits(1 + data));
+        return DEV_I2C_Write_nByte(bytes.data(), static_cast<uint32_t>(bytes.size())) == 0;
     }
-
-    bool send(std::span<const uint8_t> commands, std::span<const uint8_t> data) override
-    {
-        buffer_.clear();
-        if (!data.empty() && !commands.empty() &&
-            paired(commands.size(), data.size()) <= write_bits(1 + commands.size()) + write_bits(1 + data.size())) {
-            // Few commands: each as a Co = 1 pair in front of the data.
-            for (uint8_t c : commands) {
-                buffer_.push_back(kOneCommand);
-                buffer_.push_back(c);
-            }
-            return stream(kDataStream, data);
-        }
-        if (!commands.empty() && !stream(kCommandStream, commands))
-            return false;
-        buffer_.clear();
-        return data.empty() || stream(kDataStream, data);
-    }
-
-private:
-    // Commands as Co = 1 pairs, then the data stream: one write.
-    static uint32_t paired(size_t commands, size_t data) { return write_bits(2 * commands + 1 + data); }
-
-    // Appends a Co = 0 stream of bytes to the buffer and writes it.
-    bool stream(uint8_t control, std::span<const uint8_t> bytes)
-    {
-        buffer_.push_back(control);
-        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-        return DEV_I2C_Write_nByte(buffer_.data(), static_cast<uint32_t>(buffer_.size())) == 0;
-    }
-
-    std::vector<uint8_t> buffer_;
 };
 
 } // namespace
 
+void I2cTransport::command_byte(uint8_t command)
+{
+    const uint8_t w[] = {kCommandStream, command};
+    link_.write(w, false);
+}
+
+void I2cTransport::data_byte(uint8_t data)
+{
+    const uint8_t w[] = {kDataStream, data};
+    link_.write(w, true);
+}
+
+const Prices &I2cTransport::prices() const
+{
+    return kI2cPrices;
+}
+
+bool I2cTransport::write(std::span<const Piece> pieces)
+{
+    size_t n = 0;
+    for (const Piece &p : pieces) {
+        if (p.paired) {
+            const uint8_t control = p.data ? kOneData : kOneCommand;
+            for (uint16_t i = 0; i < p.count; i++) {
+                buffer_[n++] = control;
+                buffer_[n++] = p.bytes[i];
+            }
+        } else {
+            buffer_[n++] = p.data ? kDataStream : kCommandStream;
+            std::memcpy(buffer_ + n, p.bytes, p.count);
+            n += p.count;
+        }
+    }
+    return link_.write({buffer_, n}, false);
+}
+
 Transport &i2c_transport()
 {
-    static I2cTransport i2c;
+    static DeviceI2c device;
+    static I2cTransport i2c(device);
     return i2c;
 }
 

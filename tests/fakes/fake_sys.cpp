@@ -33,7 +33,7 @@ namespace {
 struct Node {
     enum Kind {
         None, Root, GpioDir, Export, Unexport, ChipDir, ChipFile, LineDir, Direction, Value, I2c, Spi,
-        AdapterDir, ClockFrequency, DevDir, GpioChip, FirmwareDir, Compatible
+        AdapterDir, ClockFrequency, DevDir, GpioChip, FirmwareDir, Compatible, DriverLink
     };
     Node(Kind k = None, int n = 0, std::string f = {}) : kind(k), number(n), file(std::move(f)) {}
     Kind kind;
@@ -69,6 +69,17 @@ Node classify(const State &s, std::string_view path)
         return {Node::Spi};
     if (path == "/i2c-adapter" || path == "/i2c-adapter/i2c-1" || path == "/i2c-adapter/i2c-1/of_node")
         return {Node::AdapterDir};
+    // A client's directory: i2c-adapter/i2c-1/1-00XX, and its driver link.
+    if (path.substr(0, 23) == "/i2c-adapter/i2c-1/1-00" && path.size() >= 25) {
+        unsigned address = 0;
+        const auto [end, ec] = std::from_chars(path.data() + 23, path.data() + 25, address, 16);
+        const std::string_view rest = path.substr(25);
+        if (ec != std::errc() || end != path.data() + 25 || !s.i2c_drivers.count(static_cast<uint8_t>(address)))
+            return {};
+        if (rest.empty())
+            return {Node::AdapterDir};
+        return rest == "/driver" ? Node{Node::DriverLink, static_cast<int>(address)} : Node{};
+    }
     if (path == "/i2c-adapter/i2c-1/of_node/clock-frequency")
         return s.i2c_clock_hz ? Node{Node::ClockFrequency} : Node{};
     if (path == "/dev")
@@ -339,8 +350,20 @@ struct Ops {
             if (n.kind == Node::None)
                 return -ENOENT;
             *st = {};
-            st->st_mode = is_dir(n.kind) ? (S_IFDIR | 0755) : (S_IFREG | 0644);
+            st->st_mode = is_dir(n.kind) ? (S_IFDIR | 0755) : n.kind == Node::DriverLink ? (S_IFLNK | 0777) : (S_IFREG | 0644);
             st->st_nlink = 1;
+            return 0;
+        });
+    }
+
+    static int readlink(const char *path, char *buf, size_t size)
+    {
+        return fake().locked([&](State &s) {
+            const Node n = classify(s, path);
+            if (n.kind != Node::DriverLink)
+                return -EINVAL;
+            const std::string target = "../../../../bus/i2c/drivers/" + s.i2c_drivers.at(static_cast<uint8_t>(n.number));
+            std::snprintf(buf, size, "%s", target.c_str());
             return 0;
         });
     }
@@ -478,6 +501,7 @@ struct Ops {
         o.init = init;
         o.getattr = getattr;
         o.readdir = readdir;
+        o.readlink = readlink;
         o.open = open;
         o.read = read;
         o.write = write;

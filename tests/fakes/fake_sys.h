@@ -94,6 +94,9 @@ struct State {
     // targets on the bus. A target's handler answers a transaction: true for
     // an acknowledge; for a read it fills the bytes.
     std::set<uint8_t> i2c_busy;
+    // The drivers bound to addresses, as sysfs links them
+    // (i2c-adapter/i2c-1/1-00XX/driver, to a directory named after the driver).
+    std::map<uint8_t, std::string> i2c_drivers;
     std::function<bool(uint8_t address, bool read, std::span<uint8_t> bytes)> i2c_target;
     std::vector<I2cMessage> i2c_messages;
     int i2c_slave_requests = 0;

@@ -13,11 +13,15 @@
 #include <cstdlib>
 #include <random>
 #include <sys/time.h>
+#include <thread>
 
 #include "fake_test.h"
 #include "linux_gpio.h"
 #include "ram_image.h"
 #include "sh1107.h"
+
+// The device layer picks its board at its first call: this one.
+static const int kLinuxBoard = setenv("OSTREL_BOARD", "linux", 1);
 
 using fakes::GpioWrite;
 using Writes = std::vector<GpioWrite>;
@@ -311,7 +315,8 @@ TEST_F(LinuxBoardTest, TheBusClockIsTheKernels)
 TEST_F(LinuxBoardTest, SpiWritesGoThroughSpidev)
 {
     std::string out, err;
-    ASSERT_EQ(init(out, err), 0);
+    ASSERT_EQ(init(out, err, true), 0);
+    fake().locked([](fakes::State &s) { s.spi_transfers.clear(); });
     DEV_SPI_WriteByte(0x5A);
     uint8_t data[] = {'a', 'b', 'c'};
     testing::internal::CaptureStdout();
@@ -321,7 +326,7 @@ TEST_F(LinuxBoardTest, SpiWritesGoThroughSpidev)
     ASSERT_EQ(transfers.size(), 2u);
     EXPECT_EQ(transfers[0].sent, (std::vector<uint8_t>{0x5A}));
     EXPECT_EQ(transfers[1].sent, (std::vector<uint8_t>{'a', 'b', 'c'}));
-    EXPECT_EQ(transfers[1].record.speed_hz, 20000000u);
+    EXPECT_EQ(transfers[1].record.speed_hz, static_cast<uint32_t>(DEV_SPI_DEFAULT_HZ));
     // The caller's bytes are left as they were.
     EXPECT_EQ(data[0], 'a');
 }
@@ -412,4 +417,51 @@ TEST_F(LinuxBoardTest, BurstAndDeltaOverSpidevFillTheControllersRam)
         s.on_spi_transfer = nullptr;
         s.on_gpio_change = nullptr;
     });
+}
+
+// An address a kernel driver holds is the driver's: start-up fails with the
+// device, the address, the reason and the driver where sysfs names it, and
+// nothing is written to the bus (never I2C_SLAVE_FORCE).
+TEST_F(LinuxBoardTest, AnAddressInUseFailsStartUpNamingTheDriver)
+{
+    const std::string device = fakes::kI2cDevice;
+    struct Case {
+        std::map<uint8_t, std::string> drivers;
+        std::string holder;
+    };
+    for (const Case &c : {Case{{{0x3C, "ssd1307fb"}}, " (ssd1307fb)"}, Case{{}, ""}}) {
+        fake().locked([&](fakes::State &s) {
+            s.i2c_busy = {0x3C};
+            s.i2c_drivers = c.drivers;
+        });
+        std::string out, err;
+        EXPECT_EQ(init(out, err), 1);
+        EXPECT_EQ(out, "bcm2835 init success !!! \r\nUSE_IIC\r\n");
+        EXPECT_EQ(err, "linux board: " + device + ": address 0x3c cannot be used: Device or resource busy: a kernel "
+                       "driver holds it" + c.holder + "; remove the overlay that binds it (config.txt) or unbind it\n");
+        const auto after = fake().snapshot();
+        EXPECT_TRUE(after.i2c_messages.empty());
+        EXPECT_TRUE(after.exported.empty()) << "the lines are given back";
+        DEV_ModuleExit(); // not open: nothing to do
+    }
+}
+
+// A long wait sleeps, and a stop requested meanwhile (here from another
+// thread, as a signal handler would) ends it within a slice of the sleep.
+TEST(LinuxBoardDelay, ALongWaitEndsOnceAStopIsRequested)
+{
+    EXPECT_EXIT(
+        {
+            std::thread stopper([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                DEV_Request_Stop();
+            });
+            const auto start = std::chrono::steady_clock::now();
+            DEV_Delay_us(30000000); // 30 s asked for
+            DEV_Delay_ms(600000);   // after the stop: not at all
+            const auto took = std::chrono::steady_clock::now() - start;
+            stopper.join();
+            std::exit(took < std::chrono::seconds(10) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }

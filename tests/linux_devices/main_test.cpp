@@ -53,8 +53,8 @@ TEST_F(LinuxMainTest, TheTestDemoShowsWhatItShowsOnTheSimulatedBoard)
 {
     const std::string frames = scratch_dir("frames");
     const ProcessResult on_sim =
-        run_process({SIM_MAIN, "ostrel"},
-                    {{"OSTREL_SIM_CLOCK", "virtual"}, {"OSTREL_SIM_VIEW", "none"}, {"OSTREL_SIM_FRAMES", frames},
+        run_process({MAIN_PROGRAM, "ostrel"},
+                    {{"OSTREL_BOARD", "sim"}, {"OSTREL_SIM_CLOCK", "virtual"}, {"OSTREL_SIM_VIEW", "none"}, {"OSTREL_SIM_FRAMES", frames},
                      {"OSTREL_SIM_SIGINT_AT", "picture:" + std::to_string(kPages)}},
                     root_);
     ASSERT_EQ(on_sim.status, 0) << on_sim.err;
@@ -71,7 +71,8 @@ TEST_F(LinuxMainTest, TheTestDemoShowsWhatItShowsOnTheSimulatedBoard)
     };
     std::string why_not;
     const auto on_linux = fakes::run_with_virtual_sleep(
-        {LINUX_MAIN, "ostrel"}, {{"OSTREL_I2C_DEVICE", fakes::kI2cDevice}, {"OSTREL_GPIO_CHIP", "sysfs"}}, root_,
+        {MAIN_PROGRAM, "ostrel"},
+        {{"OSTREL_BOARD", "linux"}, {"OSTREL_I2C_DEVICE", fakes::kI2cDevice}, {"OSTREL_GPIO_CHIP", "sysfs"}}, root_,
         at_sleep, why_not);
     if (!on_linux)
         GTEST_SKIP() << why_not;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,44 @@ void exec_program(const std::vector<std::string> &argv)
     _exit(127);
 }
 
+namespace {
+
+// Scratch directories go when the test that made them passed (a failed
+// test's stay for a look), and those made outside any test at the end.
+class ScratchCleaner : public testing::EmptyTestEventListener {
+public:
+    void made(const std::filesystem::path &p, bool in_test) { (in_test ? of_test_ : of_program_).push_back(p); }
+
+private:
+    void OnTestEnd(const testing::TestInfo &info) override
+    {
+        if (!info.result()->Failed())
+            remove(of_test_);
+        of_test_.clear();
+    }
+    void OnTestProgramEnd(const testing::UnitTest &) override { remove(of_program_); }
+    static void remove(const std::vector<std::filesystem::path> &dirs)
+    {
+        std::error_code ignored;
+        for (const std::filesystem::path &p : dirs)
+            std::filesystem::remove_all(p, ignored);
+    }
+    std::vector<std::filesystem::path> of_test_, of_program_;
+};
+
+ScratchCleaner &scratch_cleaner()
+{
+    // gtest owns listeners it is given: made once, handed over once.
+    static ScratchCleaner *cleaner = [] {
+        auto *c = new ScratchCleaner;
+        testing::UnitTest::GetInstance()->listeners().Append(c);
+        return c;
+    }();
+    return *cleaner;
+}
+
+} // namespace
+
 std::string scratch_dir(const std::string &name)
 {
     static int counter = 0;
@@ -128,5 +167,6 @@ std::string scratch_dir(const std::string &name)
                                std::to_string(counter++));
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
+    scratch_cleaner().made(p, info != nullptr);
     return p.string();
 }

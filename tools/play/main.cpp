@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "DEV_Config.h"
 #include "options.h"
 #include "panel.h"
 #include "player.h"
@@ -18,12 +17,12 @@ namespace {
 // so that a read waiting for input returns and the stop is seen.
 void on_stop(int)
 {
-    DEV_Request_Stop();
+    play::request_stop();
 }
 
 bool stop_requested()
 {
-    return DEV_Stop_Requested() != 0;
+    return play::stop_requested();
 }
 
 void catch_stops()
@@ -65,6 +64,11 @@ int main(int argc, char **argv)
         fputs(play::kDetails, stdout);
         return 0;
     }
+    ostrel_panel_config config;
+    if (const std::string error = play::read_config(o, config); !error.empty()) {
+        fprintf(stderr, "ostrel-play: %s\n", error.c_str());
+        return 2;
+    }
     catch_stops();
     // A reader that went away must not end us before the hardware is released.
     signal(SIGPIPE, SIG_IGN);
@@ -76,14 +80,14 @@ int main(int argc, char **argv)
             fputs(play::kUsage, stderr);
         return opened.usage ? 2 : 1;
     }
-    if (const std::string error = play::start_panel(o); !error.empty()) {
+    if (const std::string error = play::start_panel(o, config); !error.empty()) {
         fprintf(stderr, "ostrel-play: %s\n", error.c_str());
         return 1;
     }
     const bool status = !o.quiet && isatty(STDERR_FILENO);
     play::PanelScreen screen(o.mode);
     const play::Outcome out =
-        play::run(*opened.source, screen, opened.rate, play::bus_clock(o), status_line_on(status));
+        play::run(*opened.source, screen, opened.rate, play::bus_clock(config), status_line_on(status));
     if (status)
         fputs("\r\033[K", stderr);
     opened.source.reset(); // ends ffmpeg before the hardware goes

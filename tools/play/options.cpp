@@ -8,7 +8,7 @@ namespace play {
 
 const char kUsage[] =
     "usage: ostrel-play [--fps F] [--bus-hz HZ] [--bus i2c|spi] [--spi-hz HZ] [--mode delta|burst|bytes]\n"
-    "                   [--loop] [--contrast N] [--invert] [--threshold N] [--quiet] SOURCE\n";
+    "                   [--loop] [--contrast N] [--invert] [--threshold N] [--quiet] [--config FILE] SOURCE\n";
 
 const char kDetails[] =
     "\n"
@@ -35,12 +35,17 @@ const char kDetails[] =
     "  --invert          lit pixels dark and dark ones lit\n"
     "  --threshold N     for a video: light pixels brighter than N (0 to 255) instead of dithering\n"
     "  --quiet           no status line\n"
+    "  --config FILE     the panel's settings, key = value lines (address, offset, rotate...);\n"
+    "                    without it the first there is of $OSTREL_CONFIG,\n"
+    "                    $XDG_CONFIG_HOME/ostrel/panel.conf (~/.config/ostrel/panel.conf),\n"
+    "                    /etc/ostrel/panel.conf; the options above win over the file\n"
     "  -h, --help        this text\n"
     "\n"
     "At the end one line on standard output:\n"
     "  played F frames in S.SS s: X.X fps, D dropped, bus busy B%, N bit-times per frame\n"
     "(on SPI a bit time is a clock, 8 a byte)\n"
-    "Exit status: 0 played (or stopped by Ctrl-C), 1 a fault (one line says which), 2 usage.\n";
+    "Exit status: 0 played (or stopped by Ctrl-C), 1 a fault (one line says which), 2 usage or a broken\n"
+    "configuration file.\n";
 
 namespace {
 
@@ -92,7 +97,7 @@ Parsed parse_options(int argc, const char *const *argv)
             continue;
         }
         if (a != "--fps" && a != "--bus-hz" && a != "--bus" && a != "--spi-hz" && a != "--mode" && a != "--contrast" &&
-            a != "--threshold") {
+            a != "--threshold" && a != "--config") {
             fail("unknown option '" + a + "'");
             break;
         }
@@ -109,7 +114,13 @@ Parsed parse_options(int argc, const char *const *argv)
             if (!whole(v, 1, UINT32_MAX, n))
                 fail(a + " needs a whole number of Hz from 1 to 4294967295, not '" + v + "'");
             (a == "--bus-hz" ? o.bus_hz : o.spi_hz) = static_cast<uint32_t>(n);
+            o.bus_hz_given = o.bus_hz_given || a == "--bus-hz";
+        } else if (a == "--config") {
+            if (v.empty())
+                fail("--config needs a file name");
+            o.config = v;
         } else if (a == "--bus") {
+            o.bus_given = true;
             if (v == "i2c")
                 o.bus = Bus::i2c;
             else if (v == "spi")

@@ -23,6 +23,9 @@ struct Options {
     bool invert = false;
     int threshold = -1;        // 0 to 255 for a video: lit above it; below 0: dithered
     bool quiet = false;
+    std::string config;        // --config FILE; empty: the first of the usual places
+    bool bus_given = false;    // --bus, --bus-hz given: they win over the file
+    bool bus_hz_given = false;
     bool help = false;
 };
 

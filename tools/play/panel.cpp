@@ -1,118 +1,121 @@
 #include "panel.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
-
-#include "DEV_Config.h"
-#include "OLED_Ostrel.h"
 
 namespace play {
 
 namespace {
 
-// DEV_ModuleInit (or _SPI) with its console lines sent nowhere; where the
-// board says why it cannot start, it says so on standard error.
-uint8_t quiet_module_init(Bus bus)
-{
-    fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    const bool moved = saved >= 0 && null >= 0 && dup2(null, STDOUT_FILENO) >= 0;
-    const uint8_t failed = bus == Bus::spi ? DEV_ModuleInit_SPI() : DEV_ModuleInit();
-    fflush(stdout);
-    if (moved)
-        dup2(saved, STDOUT_FILENO);
-    if (null >= 0)
-        close(null);
-    if (saved >= 0)
-        close(saved);
-    return failed;
-}
-
-// Glass order to the driver's image: the panel sits upside down on the
-// module (the demos draw with ROTATE_180), so the frame turns half a circle:
-// the last byte first, each byte's bits reversed.
-void to_image(const video::Frame &frame, video::Frame &image)
-{
-    for (size_t i = 0; i < frame.size(); i++) {
-        uint8_t b = frame[i], r = 0;
-        for (int k = 0; k < 8; k++, b >>= 1)
-            r = static_cast<uint8_t>(r << 1 | (b & 1));
-        image[image.size() - 1 - i] = r;
-    }
-}
+// The one panel of the player.
+ostrel_panel *panel = nullptr;
 
 } // namespace
 
-std::string start_panel(const Options &o)
+std::string read_config(const Options &o, ostrel_panel_config &c)
 {
-    if (quiet_module_init(o.bus) != 0)
-        return "the board could not be started";
-    // Where the board cannot set the clock it says so; the share of the bus
-    // in use is then figured at the clock asked for, the best guess there is.
-    if (o.bus == Bus::i2c)
-        DEV_I2C_Set_Baudrate(o.bus_hz);
-    else if (o.spi_hz != 0)
-        DEV_SPI_Set_Speed(o.spi_hz);
-    OLED_Ostrel_Init();
-    if (o.contrast >= 0)
-        OLED_Ostrel_SetContrast(static_cast<uint8_t>(o.contrast));
-    if (o.invert)
-        OLED_Ostrel_Invert(1);
+    ostrel_panel_config_defaults(&c);
+    char path[4096], err[1024];
+    const char *file = o.config.empty() ? nullptr : o.config.c_str();
+    if (file == nullptr && ostrel_panel_config_find(path, sizeof path))
+        file = path;
+    if (file && ostrel_panel_config_load(&c, file, err, sizeof err) != 0)
+        return err;
+    if (o.bus_given)
+        c.bus = o.bus == Bus::spi ? OSTREL_PANEL_BUS_SPI : OSTREL_PANEL_BUS_I2C;
+    if (o.bus_hz_given || c.i2c_hz == 0)
+        c.i2c_hz = o.bus_hz;
+    if (o.spi_hz != 0)
+        c.spi_hz = o.spi_hz;
+    // The player's last frame stays on the panel, whatever the file says.
+    c.keep_on_exit = 1;
+    return "";
+}
+
+std::string start_panel(const Options &o, const ostrel_panel_config &config)
+{
+    // Where the board cannot set the I2C clock it says why, and playing goes
+    // on at the clock the bus has; the share of the bus in use is then
+    // figured at the clock asked for, the best guess there is.
+    ostrel_panel_config opened = config;
+    opened.i2c_hz = 0;
+    char err[1024];
+    panel = ostrel_panel_open(&opened, err, sizeof err);
+    if (panel == nullptr)
+        return err;
+    if (config.bus == OSTREL_PANEL_BUS_I2C && ostrel_panel_set_bus_hz(panel, config.i2c_hz) != 0)
+        fprintf(stderr, "ostrel-play: %s\n", ostrel_panel_error(panel));
+    if ((o.contrast >= 0 && ostrel_panel_set_contrast(panel, static_cast<uint8_t>(o.contrast)) != 0) ||
+        (o.invert && ostrel_panel_set_invert(panel, 1) != 0)) {
+        const std::string why = ostrel_panel_error(panel);
+        stop_panel();
+        return why;
+    }
     return "";
 }
 
 void stop_panel()
 {
-    DEV_ModuleExit();
+    ostrel_panel_close(panel);
+    panel = nullptr;
 }
 
-uint32_t bus_clock(const Options &o)
+uint32_t bus_clock(const ostrel_panel_config &config)
 {
-    return o.bus == Bus::i2c ? o.bus_hz : DEV_SPI_Speed();
+    if (config.bus == OSTREL_PANEL_BUS_I2C)
+        return config.i2c_hz;
+    return ostrel_panel_bus_hz(panel);
+}
+
+void request_stop()
+{
+    ostrel_panel_request_stop();
+}
+
+bool stop_requested()
+{
+    return ostrel_panel_stop_requested() != 0;
 }
 
 uint64_t PanelScreen::now_us()
 {
-    return DEV_Time_us();
+    return ostrel_panel_time_us(panel);
 }
 
 void PanelScreen::wait_until(uint64_t t_us)
 {
-    for (uint64_t now = DEV_Time_us(); now < t_us && !DEV_Stop_Requested(); now = DEV_Time_us()) {
-        const uint64_t left = t_us - now;
-        DEV_Delay_us(left > 1000000000 ? 1000000000 : static_cast<uint32_t>(left));
-    }
+    for (uint64_t now = now_us(); now < t_us && !play::stop_requested(); now = now_us())
+        ostrel_panel_delay_us(panel, t_us - now);
 }
 
 void PanelScreen::show(const video::Frame &frame)
 {
-    to_image(frame, image_);
-    // A bus error has been reported by the device layer; the next frame
-    // repairs the glass, so playing goes on.
+    int failed = 0;
     switch (mode_) {
     case Mode::delta:
-        OLED_Ostrel_Display_Delta(image_.data());
+        failed = ostrel_panel_show(panel, frame.data());
         break;
     case Mode::burst:
-        OLED_Ostrel_Display_Burst(image_.data());
+        failed = ostrel_panel_show_full(panel, frame.data());
         break;
     case Mode::bytes:
-        OLED_Ostrel_Display(image_.data());
+        failed = ostrel_panel_show_bytes(panel, frame.data());
         break;
+    }
+    // The next frame repairs the glass, so playing goes on; said once.
+    if (failed && !error_said_) {
+        error_said_ = true;
+        fprintf(stderr, "ostrel-play: %s\n", ostrel_panel_error(panel));
     }
 }
 
 bool PanelScreen::stop_requested()
 {
-    return DEV_Stop_Requested() != 0;
+    return play::stop_requested();
 }
 
 uint64_t PanelScreen::bit_times()
 {
-    return DEV_Panel_Bus() == DEV_BUS_SPI ? DEV_SPI_Bit_Times() : DEV_I2C_Bit_Times();
+    return ostrel_panel_bit_times(panel);
 }
 
 } // namespace play

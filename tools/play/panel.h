@@ -1,25 +1,36 @@
-// The panel and the board's clock behind the player's Screen.
+// The panel (a handle of the panel API) and the board's clock behind the
+// player's Screen.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "options.h"
+#include "ostrel/panel.h"
 #include "player.h"
 
 namespace play {
 
-// Starts the board and the panel as the options ask: bus clock, contrast,
-// inversion. The device layer's start-up lines are kept off standard output
-// (it carries nothing but the summary). Returns "" or what could not start.
-std::string start_panel(const Options &o);
+// The panel's settings: the configuration file (--config FILE, else the
+// first there is of the usual places), then the options given, which win.
+// "" or the one line that says what is wrong with the file.
+std::string read_config(const Options &o, ostrel_panel_config &config);
 
-// Releases the hardware.
+// Opens the panel with those settings; contrast and inversion given as
+// options go as commands of their own. Nothing is printed. Returns "" or what
+// could not start.
+std::string start_panel(const Options &o, const ostrel_panel_config &config);
+
+// Releases the hardware; the last picture stays lit.
 void stop_panel();
 
 // The clock of the bus the panel is on, once started: on I2C as asked for, on
 // SPI as the board runs it.
-uint32_t bus_clock(const Options &o);
+uint32_t bus_clock(const ostrel_panel_config &config);
+
+// Asks the board's waits to return early: safe in a signal handler.
+void request_stop();
+bool stop_requested();
 
 class PanelScreen : public Screen {
 public:
@@ -32,7 +43,7 @@ public:
 
 private:
     Mode mode_;
-    video::Frame image_{};
+    bool error_said_ = false;
 };
 
 } // namespace play
