@@ -94,6 +94,11 @@ public:
     // a failed write is not known.
     virtual Status write(std::span<const uint8_t> bytes) = 0;
 
+    // An address-only write (an SMBus quick write): start, the address,
+    // stop. Tells whether a device answers there without changing its state;
+    // never a read, which some devices take as a command.
+    virtual Status probe() { return write({}); }
+
     // Sets the bus clock to about hz, never faster than asked by more than
     // the master's rounding allows (within 1% at 400 kHz). Fails, with what
     // to change, where this board cannot set it (linux: the kernel does).

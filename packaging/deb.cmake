@@ -68,7 +68,8 @@ The demo program ostrel-demo and its pictures, the video and frame player
 ostrel-play, the tools ostrel-frames (the frames of an animation, or of a
 video through ffmpeg) and ostrel-pictures, ostrel-show for the shell, and
 the status page ostrel-stats with its systemd unit (installed, not enabled)
-and the system user it runs as.
+and the system user it runs as, and ostrel-doctor, which finds out why a
+panel stays dark.
 ${_about}")
 # The status service's user made at install; systemd told of the unit.
 set(CPACK_DEBIAN_OSTREL-TOOLS_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/postinst

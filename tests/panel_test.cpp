@@ -2,6 +2,7 @@
 // them, modules as sold, rotations, two panels at once, failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -317,6 +318,27 @@ TEST_F(PanelTest, ControlsAndTheirCommands)
     EXPECT_EQ(sent, (std::vector<std::vector<uint8_t>>{{0x81, 0x7F}, {0xAE}, {0xAF}, {0xA7}, {0xA6}}));
     EXPECT_EQ(board().module().chip().registers().contrast, 0x7F);
     EXPECT_STREQ(ostrel_panel_error(p), "");
+}
+
+TEST_F(PanelTest, EntireDisplayOnLightsEveryPixelWhateverTheRamHolds)
+{
+    ostrel_panel *p = open(config_of({}));
+    ASSERT_NE(p, nullptr);
+    const std::vector<uint8_t> dark(OSTREL_PANEL_IMAGE_BYTES, 0);
+    ASSERT_EQ(ostrel_panel_show(p, dark.data()), 0);
+    take_writes();
+    const auto dark_pixels = [&] {
+        const sim::Glass g = glass1();
+        return std::count(g.lit.begin(), g.lit.end(), 0);
+    };
+    ASSERT_EQ(ostrel_panel_set_entire_on(p, 1), 0) << ostrel_panel_error(p);
+    EXPECT_EQ(dark_pixels(), 0);
+    ASSERT_EQ(ostrel_panel_set_entire_on(p, 0), 0);
+    EXPECT_EQ(dark_pixels(), 128 * 128);
+    std::vector<std::vector<uint8_t>> sent;
+    for (const sim::I2cWrite &w : take_writes())
+        sent.push_back(commands_of(w));
+    EXPECT_EQ(sent, (std::vector<std::vector<uint8_t>>{{0xA5}, {0xA4}}));
 }
 
 TEST_F(PanelTest, OpenFailsWithTheReasonAndLeavesTheBoardFree)

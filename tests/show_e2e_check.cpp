@@ -287,6 +287,10 @@ TEST_F(ShowTest, PatternsOnTheGlass)
         ASSERT_EQ(show({"--pattern", name}).status, 0);
         EXPECT_TRUE(same_glass(glass(), glass_of(image_where(lit)))) << name;
     }
+    // all-on: every pixel lit by the controller, though the RAM is dark.
+    ASSERT_EQ(show({"--clear"}).status, 0);
+    ASSERT_EQ(show({"--pattern", "all-on"}).status, 0);
+    EXPECT_TRUE(same_glass(glass(), glass_of(image_where([](int, int) { return true; }))));
     // The border: the frame all round, each corner's digit inside it, the
     // arrow up the middle; mirrored left to right, the digits swap sides.
     ASSERT_EQ(show({"--pattern", "border"}).status, 0);
@@ -431,8 +435,6 @@ TEST_F(ShowTest, FaultsInOneLine)
         {{"--image", dir + "/notes.txt"}, {}, 1,
          "ostrel-show: " + dir + "/notes.txt: not a PNG, JPEG, GIF or BMP picture\n"},
         {{"--text", "x", "--font", dir + "/notes.txt"}, {}, 1, "ostrel-show: " + dir + "/notes.txt: "},
-        {{"--pattern", "all-on"}, {}, 1, "ostrel-show: the all-on pattern needs the controller's entire-display-on "
-                                         "command (0xA5), which the panel API has no call for yet\n"},
         {{"--text", "x"}, {{"OSTREL_SIM_FAIL", "no-panel"}}, 1, "ostrel-show: "},
         {{"--text", "x", "--config", dir + "/broken.conf"}, {}, 2, "ostrel-show: " + dir + "/broken.conf:2: "},
         {{"--text", "x", "--image", "y"}, {}, 2,

@@ -10,6 +10,7 @@
 // CE0's, default /dev/spidev0.0) and OSTREL_GPIO_CHIP (see linux_gpio.h).
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
+#include <linux/i2c.h>
 #include <linux/spi/spidev.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -137,6 +138,18 @@ public:
             return {};
         return failed(path_ + ": no acknowledge at " + hex(config_.address) +
                       (n < 0 ? std::string(" (") + std::strerror(errno) + ")" : std::string()));
+    }
+
+    // i2cdetect's way: a write of nothing through the SMBus layer, which the
+    // kernel sends as a message of no bytes.
+    Status probe() override
+    {
+        i2c_smbus_ioctl_data quick{};
+        quick.read_write = I2C_SMBUS_WRITE;
+        quick.size = I2C_SMBUS_QUICK;
+        if (ioctl(fd_, I2C_SMBUS, &quick) == 0)
+            return {};
+        return failed(path_ + ": no acknowledge at " + hex(config_.address) + " (" + std::strerror(errno) + ")");
     }
 
     // The kernel sets the bus clock from the device tree at boot; this board

@@ -110,6 +110,11 @@ int ostrel_panel_set_contrast(ostrel_panel *panel, uint8_t contrast);
 int ostrel_panel_set_power(ostrel_panel *panel, int on);
 int ostrel_panel_set_invert(ostrel_panel *panel, int on);
 
+/* Entire display on (non-zero, 0xA5): every pixel lit whatever the RAM
+ * holds, which tells a dead bus from a dark picture; 0 (0xA4) shows the RAM
+ * again. 0 acknowledged, 1 not. */
+int ostrel_panel_set_entire_on(ostrel_panel *panel, int on);
+
 /* Why the last call that failed on this handle failed; "" when none has. */
 const char *ostrel_panel_error(const ostrel_panel *panel);
 

@@ -381,6 +381,12 @@ int ostrel_panel_set_invert(ostrel_panel *panel, int on)
     return commands(panel, c, "invert");
 }
 
+int ostrel_panel_set_entire_on(ostrel_panel *panel, int on)
+{
+    const uint8_t c[] = {static_cast<uint8_t>(on ? 0xA5 : 0xA4)};
+    return commands(panel, c, "entire display on");
+}
+
 const char *ostrel_panel_error(const ostrel_panel *panel)
 {
     return panel ? panel->error.c_str() : "no panel";

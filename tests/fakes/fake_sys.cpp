@@ -5,6 +5,7 @@
 #include <fuse_lowlevel.h>
 #include <linux/gpio.h>
 #include <linux/i2c-dev.h>
+#include <linux/i2c.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -320,6 +321,20 @@ int i2c_transfer(State &s, uint8_t address, bool read, std::span<uint8_t> bytes)
     return acked ? static_cast<int>(bytes.size()) : -EREMOTEIO;
 }
 
+// I2C_SMBUS carries a pointer into the caller, which FUSE does not follow:
+// the request is read from the caller's memory. Only the quick write (an
+// address-only write, as i2cdetect probes) is answered.
+int smbus_quick(State &s, uint8_t address, void *arg, pid_t caller)
+{
+    i2c_smbus_ioctl_data request{};
+    const iovec local{&request, sizeof request}, remote{arg, sizeof request};
+    if (process_vm_readv(caller, &local, 1, &remote, 1, 0) != static_cast<ssize_t>(sizeof request))
+        return -EFAULT;
+    if (request.read_write != I2C_SMBUS_WRITE || request.size != I2C_SMBUS_QUICK)
+        return -EOPNOTSUPP;
+    return i2c_transfer(s, address, false, {}) < 0 ? -EREMOTEIO : 0;
+}
+
 } // namespace
 
 // The FUSE operations, on the one FakeSys.
@@ -416,6 +431,8 @@ struct Ops {
                 return -EISDIR;
             if (n.kind == Node::GpioChip && s.gpiochips_refused.count(n.number))
                 return -EACCES;
+            if (n.kind == Node::I2c && s.i2c_refused)
+                return -EACCES;
             s.opened.push_back(path);
             fi->direct_io = 1;
             fi->fh = next_handle++;
@@ -469,6 +486,8 @@ struct Ops {
                 return spi_ioctl(s, cmd, data, caller);
             if (n.kind == Node::GpioChip)
                 return gpiochip_ioctl(s, n.number, cmd, data);
+            if (n.kind == Node::I2c && cmd == I2C_SMBUS)
+                return smbus_quick(s, i2c_address[fi->fh], arg, caller);
             if (n.kind != Node::I2c || cmd != I2C_SLAVE)
                 return -ENOTTY;
             s.i2c_slave_requests++;

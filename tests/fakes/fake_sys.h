@@ -94,6 +94,9 @@ struct State {
     // targets on the bus. A target's handler answers a transaction: true for
     // an acknowledge; for a read it fills the bytes.
     std::set<uint8_t> i2c_busy;
+    // The bus node cannot be opened by this user (EACCES), as without the
+    // i2c group.
+    bool i2c_refused = false;
     // The drivers bound to addresses, as sysfs links them
     // (i2c-adapter/i2c-1/1-00XX/driver, to a directory named after the driver).
     std::map<uint8_t, std::string> i2c_drivers;

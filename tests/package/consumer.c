@@ -12,10 +12,14 @@
 #include <ostrel/GUI_Paint.h>
 #include <ostrel/OLED_Ostrel.h>
 #endif
+#include <ostrel/text.h>
 
 int main(void)
 {
     static uint8_t image[OLED_Ostrel_WIDTH / 8 * OLED_Ostrel_HEIGHT];
+    /* The text API from C: the built-in 8 px font's cells are 5 wide. */
+    if (ostrel_text_width("ok", ostrel_font_builtin(8)) != 10)
+        return 1;
     if (DEV_ModuleInit() != 0)
         return 1;
     OLED_Ostrel_Init();

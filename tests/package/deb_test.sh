@@ -50,10 +50,10 @@ dev=("${lib}libostrel\.a" "${lib}pkgconfig/ostrel\.pc" "${lib}cmake/ostrel/ostre
      '\./usr/include/ostrel/[A-Za-z_]+\.hp?p?')
 [ "$shared" -eq 1 ] && dev+=("${lib}libostrel\.so")
 holds libostrel-dev "${dev[@]}"
-holds ostrel-tools '\./usr/bin/ostrel-(demo|play|frames|pictures|show|stats)' '\./usr/share/man/man1/ostrel-[a-z]+\.1\.gz' \
+holds ostrel-tools '\./usr/bin/ostrel-(demo|play|frames|pictures|show|stats|doctor)' '\./usr/share/man/man1/ostrel-[a-z]+\.1\.gz' \
   '\./usr/share/man/man5/ostrel-panel\.conf\.5\.gz' '\./usr/share/ostrel/pic/ostrel(_[23])?\.bmp' \
   '\./usr/lib/systemd/system/ostrel-stats\.service' '\./usr/lib/sysusers\.d/ostrel\.conf'
-for prog in demo play frames pictures show stats; do
+for prog in demo play frames pictures show stats doctor; do
   grep -qx "\./usr/bin/ostrel-$prog" "$work/ostrel-tools.contents" || fail "ostrel-tools holds no ostrel-$prog"
   grep -qx "\./usr/share/man/man1/ostrel-$prog\.1\.gz" "$work/ostrel-tools.contents" || fail "no man page of ostrel-$prog"
 done

@@ -43,13 +43,9 @@ std::string prepare(const show::Options &o, const show::Font &font, show::Image 
         break;
     }
     case show::Action::pattern: {
-        const auto pattern = patterns::named(o.pattern);
-        // Every pixel lit by the controller whatever its RAM holds (0xA5)
-        // tells a dead bus from a dark picture; a lit picture would not.
-        if (!pattern)
-            return "the " + o.pattern + " pattern needs the controller's entire-display-on command (0xA5), "
-                   "which the panel API has no call for yet";
-        image = patterns::draw(*pattern);
+        // all-on has no picture: the controller lights every pixel itself.
+        if (const auto pattern = patterns::named(o.pattern))
+            image = patterns::draw(*pattern);
         break;
     }
     default:
@@ -134,8 +130,14 @@ int main(int argc, char **argv)
         why = show_lines(panel, o, font);
         break;
     default:
-        if (ostrel_panel_show(panel, image.data()) != 0)
+        // Every pixel lit by the controller whatever its RAM holds (0xA5)
+        // tells a dead bus from a dark picture; a lit picture would not.
+        if (o.action == show::Action::pattern && !patterns::named(o.pattern)) {
+            if (ostrel_panel_set_entire_on(panel, 1) != 0)
+                why = ostrel_panel_error(panel);
+        } else if (ostrel_panel_show(panel, image.data()) != 0) {
             why = ostrel_panel_error(panel);
+        }
         break;
     }
     if (why.empty() && o.power && ostrel_panel_set_power(panel, *o.power ? 1 : 0) != 0)
