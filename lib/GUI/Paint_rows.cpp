@@ -1,5 +1,7 @@
 #include "Paint_rows.h"
 
+#include "bit_reverse.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -21,24 +23,7 @@ bool bit(const uint8_t *bits, uint32_t x)
     return (bits[x / 8] << (x % 8)) & 0x80;
 }
 
-constexpr std::array<uint8_t, 256> kReversed = [] {
-    std::array<uint8_t, 256> t{};
-    for (unsigned v = 0; v < 256; v++)
-        for (unsigned b = 0; b < 8; b++)
-            if (v & (1u << b))
-                t[v] = static_cast<uint8_t>(t[v] | (0x80u >> b));
-    return t;
-}();
-
-// Eight bytes in reverse order, each with its bits reversed: read from
-// memory and written back, the bits of those eight bytes run backwards.
-uint64_t reversed(uint64_t v)
-{
-    v = __builtin_bswap64(v);
-    v = (v >> 1 & 0x5555555555555555u) | (v & 0x5555555555555555u) << 1;
-    v = (v >> 2 & 0x3333333333333333u) | (v & 0x3333333333333333u) << 2;
-    return (v >> 4 & 0x0F0F0F0F0F0F0F0Fu) | (v & 0x0F0F0F0F0F0F0F0Fu) << 4;
-}
+using bitorder::kReversed;
 
 // The 8 bits of `bits` from bit t on (t may lie before or after the bytes:
 // those bits read as 0).
@@ -110,7 +95,7 @@ void put_bits(uint8_t *row, const Rows::Run &r, const uint8_t *bits, int64_t byt
             for (; k + 8 <= whole; k += 8) {
                 uint64_t v;
                 std::memcpy(&v, in - k - 7, 8);
-                v = reversed(v) ^ flip;
+                v = bitorder::reverse_word(v) ^ flip;
                 std::memcpy(out + k, &v, 8);
             }
         }

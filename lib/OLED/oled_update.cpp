@@ -10,6 +10,10 @@
 #include "oled_bits.h"
 #include "oled_transport.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace oled {
 
 namespace {
@@ -134,7 +138,7 @@ struct Scratch {
 thread_local Scratch scratch;
 
 // Bytes that are not zero, one bit each: bit k for byte k of a little-endian word.
-constexpr uint32_t nonzero_bytes(uint64_t x)
+[[maybe_unused]] constexpr uint32_t nonzero_bytes(uint64_t x)
 {
     x |= x >> 4;
     x |= x >> 2;
@@ -143,7 +147,7 @@ constexpr uint32_t nonzero_bytes(uint64_t x)
     return static_cast<uint32_t>((x * 0x0102040810204080ull) >> 56);
 }
 
-uint64_t load64(const uint8_t *p)
+[[maybe_unused]] uint64_t load64(const uint8_t *p)
 {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
@@ -152,7 +156,7 @@ uint64_t load64(const uint8_t *p)
 
 // An 8 x 8 matrix of bits, byte r holding row r, turned so that byte c
 // holds what was bit c of every row.
-constexpr uint64_t transpose8(uint64_t x)
+[[maybe_unused]] constexpr uint64_t transpose8(uint64_t x)
 {
     uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
     x ^= t ^ (t << 7);
@@ -163,8 +167,90 @@ constexpr uint64_t transpose8(uint64_t x)
     return x;
 }
 
-// Image row j is controller column 127 - j; its byte i lies in page i. Eight
-// rows at a time, the changed bytes of each page become a byte of that
+// Image row j is controller column 127 - j; its byte i lies in page i.
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Sixteen bytes at a time: a row's comparison is a vector of 0 or all ones
+// per page, and eight rows' comparisons, each masked to a bit of its own, OR
+// into one vector whose byte i is page i's changes over those eight columns.
+// A page's 128 columns are 16 such bytes, column c in byte c / 8 (the words
+// are little-endian), so each block of eight rows fills one byte of every page.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+Bytes16 load16(const uint8_t *p)
+{
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Bit k set where byte k of the 0 / all-ones vector e is all ones.
+uint32_t lanes(Bytes16 e)
+{
+#if defined(__SSE2__)
+    using Chars16 = char __attribute__((vector_size(16)));
+    return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<Chars16>(e)));
+#else
+    uint64_t half[2];
+    std::memcpy(half, &e, sizeof half);
+    return nonzero_bytes(half[0]) | nonzero_bytes(half[1]) << 8;
+#endif
+}
+
+// Row k of a block's bit, 0x80 >> k, in every byte.
+constexpr Bytes16 splat(uint8_t b)
+{
+    return Bytes16{b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b};
+}
+constexpr Bytes16 kRowBit[8] = {splat(0x80), splat(0x40), splat(0x20), splat(0x10),
+                                splat(0x08), splat(0x04), splat(0x02), splat(0x01)};
+
+void find_changes(const uint8_t *image, const uint8_t *known, Changes &out)
+{
+    Bytes16 blocks[kColumns / 8]; // vector 15 - b: rows 8 * b to 8 * b + 7
+    Bytes16 any = {};
+    for (int block = 0; block < kColumns / 8; block++) {
+        // Row 8 * block + k is column 127 - 8 * block - k: bit 7 - k of
+        // byte 15 - block.
+        Bytes16 v = {};
+        for (int k = 0; k < 8; k++) {
+            const int j = block * 8 + k;
+            const Bytes16 changed = load16(image + j * kRowBytes) != load16(known + j * kRowBytes);
+            out.columns[static_cast<size_t>(kColumns - 1 - j)] = static_cast<uint16_t>(lanes(changed));
+            v |= changed & kRowBit[k];
+        }
+        any |= v;
+        blocks[kColumns / 8 - 1 - block] = v;
+    }
+    // Byte i of every page from vector i: the 16 x 16 bytes turned about
+    // their diagonal.
+#if defined(__SSE2__)
+    // Four rounds of interleaving vector i with vector i + 8 turn them.
+    __m128i a[kPages];
+    std::memcpy(a, blocks, sizeof a);
+    for (int round = 0; round < 4; round++) {
+        __m128i b[kPages];
+        for (int i = 0; i < kPages / 2; i++) {
+            b[2 * i] = _mm_unpacklo_epi8(a[i], a[i + 8]);
+            b[2 * i + 1] = _mm_unpackhi_epi8(a[i], a[i + 8]);
+        }
+        std::memcpy(a, b, sizeof a);
+    }
+    static_assert(sizeof a == sizeof out.pages);
+    std::memcpy(out.pages.data(), a, sizeof a);
+#else
+    uint8_t pages[kPages][kColumns / 8];
+    for (int page = 0; page < kPages; page++)
+        for (int i = 0; i < kColumns / 8; i++)
+            pages[page][i] = blocks[i][page];
+    static_assert(sizeof pages == sizeof out.pages);
+    std::memcpy(out.pages.data(), pages, sizeof pages);
+#endif
+    uint64_t seen[2];
+    std::memcpy(seen, &any, sizeof seen);
+    out.any = (seen[0] | seen[1]) != 0;
+}
+#else
+// Eight rows at a time, the changed bytes of each page become a byte of that
 // page's columns at once.
 void find_changes(const uint8_t *image, const uint8_t *known, Changes &out)
 {
@@ -200,6 +286,8 @@ void find_changes(const uint8_t *image, const uint8_t *known, Changes &out)
         }
     }
 }
+
+#endif
 
 // The commands that make the next data byte land at (page, column) in the
 // stroke's addressing mode, given where the pointer stands. Each one the
@@ -305,12 +393,16 @@ constexpr int kWeighedOrders = 6;
 uint32_t mode_dp(const Prices &prices_, const At &start_, Stroke *strokes, int n, Plan *apply_to)
 {
     struct Best {
-        uint32_t bits = kNever;
-        uint8_t mode = 0, framing = 0; // of the state before
-        uint8_t command_pairs = 0, data_pairs = 0;
+        uint32_t bits;
+        uint8_t mode, framing; // of the state before
+        uint8_t command_pairs, data_pairs;
     };
-    std::array<std::array<Best, 4>, kOrderedStrokes + 1> best; // [stroke][2 * vertical + open]
-    best[0][0].bits = 0;                                       // the start: no write open
+    // [stroke][2 * vertical + open]; only the rows of these strokes set, as
+    // this runs for every order weighed.
+    std::array<std::array<Best, 4>, kOrderedStrokes + 1> best;
+    for (int i = 0; i <= n; i++)
+        best[static_cast<size_t>(i)].fill({kNever, 0, 0, 0, 0});
+    best[0][0].bits = 0; // the start: no write open
     auto pointer_before = [&](int i, int state) {
         if (i == 0)
             return start_;
@@ -596,15 +688,20 @@ void gather_data(const Plan &plan, const uint8_t *image, uint8_t *out)
 {
     for (int i = 0; i < plan.count; i++) {
         const Stroke &s = plan.strokes[static_cast<size_t>(i)];
+        // The length held apart: out may alias the stroke, as far as the
+        // compiler knows, and would be read again at every byte.
+        const int n = s.length;
         if (s.vertical) {
             const uint8_t *row = image + (kColumns - 1 - s.column) * kRowBytes;
-            for (int k = 0; k < s.length; k++)
-                *out++ = reverse(row[(s.page + k) % kPages]);
+            const int page = s.page;
+            for (int k = 0; k < n; k++)
+                out[k] = reverse(row[(page + k) % kPages]);
         } else {
             const uint8_t *byte = image + (kColumns - 1 - s.column) * kRowBytes + s.page;
-            for (int k = 0; k < s.length; k++, byte -= kRowBytes)
-                *out++ = reverse(*byte);
+            for (uint8_t *o = out, *const end = out + n; o != end; o++, byte -= kRowBytes)
+                *o = reverse(*byte);
         }
+        out += n;
     }
 }
 
