@@ -1,6 +1,6 @@
 // Bus cost of animations on the three display paths, from the simulated
 // board's bus statistics:
-//   build/bench/bench_panel_path [--frames N] [--markdown]
+//   build/bench/bench_panel_path [--frames N]
 // prints, over I2C, bit times per frame (mean, 95th percentile, max) of the
 // default animation (the frames tool's, drawn in memory as the playback demo
 // holds it) and the frame rates they allow at 100 kHz and 400 kHz; over SPI,
@@ -9,8 +9,10 @@
 // in place, a row-wise bar, a marquee, a full invert), the burst's and the
 // delta's mean / p95 / max over both buses and the delta's share of the
 // burst, and the delta against the exact optimum of the bus model on the
-// frames small enough to work it out for. --markdown prints that last table
-// alone, as a markdown table.
+// frames small enough to work it out for.
+//   build/bench/bench_panel_path --markdown i2c|spi|kinds
+// prints one of the three tables as Markdown, as docs/performance.md holds it
+// (scripts/make-performance-page puts it there).
 //   valgrind --tool=callgrind --toggle-collect=OLED_Ostrel_Display_Delta
 //       build/bench/bench_panel_path --one-delta K [--kind KIND]
 // (one command line) counts the host instructions of K deltas of the default
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DEV_Config.h"
@@ -144,44 +147,117 @@ Summary summary(const std::vector<Sample> &samples, uint64_t Sample::*field)
     std::sort(v.begin(), v.end());
     return {sum / static_cast<double>(v.size()), v[(v.size() * 95 + 99) / 100 - 1], v.back()};
 }
+std::string format(const char *pattern, auto... values)
+{
+    std::string text(static_cast<size_t>(std::snprintf(nullptr, 0, pattern, values...)), '\0');
+    std::snprintf(text.data(), text.size() + 1, pattern, values...);
+    return text;
+}
 
-void i2c_table(const std::vector<Image> &frames)
+// A table of figures, printed for a terminal (columns lined up) or as
+// Markdown (the function names as code).
+struct Table {
+    std::vector<std::pair<std::string, std::string>> head; // (terminal, Markdown)
+    std::vector<std::vector<std::string>> rows;
+    std::string note;
+
+    void print(bool markdown) const
+    {
+        if (markdown) {
+            for (const auto &h : head)
+                std::printf("| %s ", h.second.c_str());
+            std::printf("|\n");
+            for (size_t i = 0; i < head.size(); i++)
+                std::printf("|---");
+            std::printf("|\n");
+            for (const auto &row : rows) {
+                for (size_t i = 0; i < row.size(); i++) {
+                    const std::string &cell = row[i];
+                    if (i == 0 && cell.rfind("OLED_", 0) == 0) {
+                        const int name = static_cast<int>(std::min(cell.find(' '), cell.size()));
+                        std::printf("| `%.*s`%s ", name, cell.c_str(), cell.c_str() + name);
+                    } else {
+                        std::printf("| %s ", cell.c_str());
+                    }
+                }
+                std::printf("|\n");
+            }
+            std::printf("\n%s\n", note.c_str());
+            return;
+        }
+        std::vector<size_t> width;
+        for (const auto &h : head)
+            width.push_back(h.first.size());
+        for (const auto &row : rows)
+            for (size_t i = 0; i < row.size(); i++)
+                width[i] = std::max(width[i], row[i].size());
+        auto line = [&](auto cell) {
+            for (size_t i = 0; i < head.size(); i++)
+                std::printf(i == 0 ? "%-*s" : " %*s", static_cast<int>(width[i]), cell(i).c_str());
+            std::printf("\n");
+        };
+        line([&](size_t i) { return head[i].first; });
+        for (const auto &row : rows)
+            line([&](size_t i) { return row[i]; });
+        std::printf("\n%s\n", note.c_str());
+    }
+};
+
+Table i2c_table(const std::vector<Image> &frames)
 {
     start();
     const double hz100 = rate_for(100000), hz400 = rate_for(400000);
-    std::printf("Over I2C: bit times per frame\n\n");
-    std::printf("%-34s %8s %8s %8s %10s %10s\n", "path", "mean", "p95", "max", "fps@100k", "fps@400k");
+    Table t{{{"path", "Path"},
+             {"mean", "mean"},
+             {"p95", "95th percentile"},
+             {"max", "max"},
+             {"fps@100k", "frames/s at 100 kHz"},
+             {"fps@400k", "frames/s at 400 kHz"}},
+            {},
+            format("Bit times per frame; frames a second are the bus's limit at the rates the BSC divider sets, "
+                   "%.0f Hz and %.0f Hz.",
+                   hz100, hz400)};
     for (const Path &p : kPaths) {
         const Summary bits = summary(per_frame(p, frames), &Sample::i2c_bits);
-        std::printf("%-34s %8.0f %8llu %8llu %10.1f %10.1f\n", p.name, bits.mean,
-                    static_cast<unsigned long long>(bits.p95), static_cast<unsigned long long>(bits.max),
-                    hz100 / bits.mean, hz400 / bits.mean);
+        t.rows.push_back({p.name, format("%.0f", bits.mean), format("%llu", static_cast<unsigned long long>(bits.p95)),
+                          format("%llu", static_cast<unsigned long long>(bits.max)), format("%.1f", hz100 / bits.mean),
+                          format("%.1f", hz400 / bits.mean)});
     }
-    std::printf("\nOther drivers of this controller, a full frame:\n");
-    for (const auto &[name, bits] : {std::pair{"luma.oled", 19504.0}, std::pair{"u8g2", 21744.0}})
-        std::printf("%-34s %8.0f %8s %8s %10.1f %10.1f\n", name, bits, "", "", hz100 / bits, hz400 / bits);
-    std::printf("\n(rates as the BSC divider sets them: %.0f Hz and %.0f Hz)\n", hz100, hz400);
+    // Other drivers of this controller, a full frame.
+    for (const auto &[name, bits] : {std::pair{"luma.oled, a full frame", 19504.0}, std::pair{"u8g2, a full frame", 21744.0}})
+        t.rows.push_back({name, format("%.0f", bits), "", "", format("%.1f", hz100 / bits), format("%.1f", hz400 / bits)});
+    return t;
 }
 
 // The wire time of each frame, measured at both clocks.
-void spi_table(const std::vector<Image> &frames)
+Table spi_table(const std::vector<Image> &frames)
 {
-    std::printf("\nOver SPI (the module strapped for it): writes, bytes and wire time per frame\n\n");
-    std::printf("%-34s %6s %6s %6s %6s %17s %17s %8s %8s\n", "path", "writes", "bytes", "p95", "max",
-                "ms@4M mean/max", "ms@8M mean/max", "fps@4M", "fps@8M");
+    Table t{{{"path", "Path"},
+             {"writes", "writes"},
+             {"bytes", "bytes"},
+             {"p95", "bytes, 95th percentile"},
+             {"max", "bytes, max"},
+             {"ms@4M mean/max", "ms a frame at 4 MHz (mean / max)"},
+             {"ms@8M mean/max", "at 8 MHz"},
+             {"fps@4M", "frames/s at 4 MHz"},
+             {"fps@8M", "at 8 MHz"}},
+            {},
+            format("8 clocks a byte at the rates the SPI0 divider sets, %u Hz and %u Hz; the simulated board gives the "
+                   "pin writes and the calls between writes no time.",
+                   spi0::rate_of(bsc::kPi2CoreHz, bsc::divider_for(bsc::kPi2CoreHz, 4000000)),
+                   spi0::rate_of(bsc::kPi2CoreHz, bsc::divider_for(bsc::kPi2CoreHz, 8000000)))};
     for (const Path &p : kPaths) {
         const std::vector<Sample> at4 = per_frame(p, frames, 4000000), at8 = per_frame(p, frames, 8000000);
         const Summary writes = summary(at4, &Sample::spi_writes), bytes = summary(at4, &Sample::spi_bytes),
                       ns4 = summary(at4, &Sample::spi_ns), ns8 = summary(at8, &Sample::spi_ns);
-        std::printf("%-34s %6.0f %6.0f %6llu %6llu %8.3f %8.3f %8.3f %8.3f %8.0f %8.0f\n", p.name, writes.mean, bytes.mean,
-                    static_cast<unsigned long long>(bytes.p95), static_cast<unsigned long long>(bytes.max),
-                    ns4.mean / 1e6, static_cast<double>(ns4.max) / 1e6, ns8.mean / 1e6,
-                    static_cast<double>(ns8.max) / 1e6, 1e9 / ns4.mean, 1e9 / ns8.mean);
+        t.rows.push_back({p.name, format("%.0f", writes.mean), format("%.0f", bytes.mean),
+                          format("%llu", static_cast<unsigned long long>(bytes.p95)),
+                          format("%llu", static_cast<unsigned long long>(bytes.max)),
+                          format("%.3f / %.3f", ns4.mean / 1e6, static_cast<double>(ns4.max) / 1e6),
+                          format("%.3f / %.3f", ns8.mean / 1e6, static_cast<double>(ns8.max) / 1e6),
+                          format("%.0f", 1e9 / ns4.mean), format("%.0f", 1e9 / ns8.mean)});
     }
-    std::printf("\n(8 clocks a byte at the rates the SPI0 divider sets, %u Hz and %u Hz; the simulated board\n"
-                "gives the pin writes and the calls between writes no time)\n",
-                spi0::rate_of(bsc::kPi2CoreHz, bsc::divider_for(bsc::kPi2CoreHz, 4000000)),
-                spi0::rate_of(bsc::kPi2CoreHz, bsc::divider_for(bsc::kPi2CoreHz, 8000000)));
+    return t;
 }
 
 // The delta against the exact optimum of the bus model, on the frames of an
@@ -222,22 +298,28 @@ AgainstOptimum against_optimum(const std::vector<Image> &frames, bool spi)
 }
 
 // Per kind, the burst and the delta over both buses: bit times over I2C,
-// bytes over SPI (8 clocks each).
-void kinds_table(int count, bool markdown)
+// bytes over SPI (8 clocks each), and the delta against the optimum.
+Table kinds_table(int count)
 {
-    if (markdown) {
-        std::printf("| animation | path | I2C mean | I2C p95 | I2C max | SPI bytes mean | SPI p95 | SPI max |"
-                    " frames with an optimum | I2C optimum | ratio (worst) | SPI optimum | ratio (worst) |\n");
-        std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    } else {
-        std::printf("\nKinds of animation, %d frames each: bit times over I2C, bytes over SPI, per frame; the delta\n"
-                    "against the exact optimum of the bus model (I2C bit times; SPI 8 a byte and 8 a change of D/C)\n"
-                    "on those of the first %zu frames with at most %zu changed bytes, where it can be worked out\n\n",
-                    count, kFramesForOptimum, kMostForOptimum);
-        std::printf("%-24s %-6s %8s %8s %8s %8s %8s %8s %8s %6s %8s %15s %8s %15s\n", "animation", "path", "mean", "p95",
-                    "max", "bytes", "p95", "max", "delta %", "opt#", "I2C opt", "ratio (worst)", "SPI opt",
-                    "ratio (worst)");
-    }
+    Table t{{{"animation", "animation"},
+             {"path", "path"},
+             {"mean", "I2C mean"},
+             {"p95", "I2C p95"},
+             {"max", "I2C max"},
+             {"delta %", "of the burst"},
+             {"bytes", "SPI bytes mean"},
+             {"p95", "SPI p95"},
+             {"max", "SPI max"},
+             {"opt#", "frames with an optimum"},
+             {"I2C opt", "I2C optimum"},
+             {"ratio (worst)", "ratio (worst)"},
+             {"SPI opt", "SPI optimum"},
+             {"ratio (worst)", "ratio (worst)"}},
+            {},
+            format("%d frames of each; bit times over I2C, bytes over SPI, per frame. The delta against the exact "
+                   "optimum of the bus model (I2C bit times; SPI 8 a byte and 8 a change of D/C) on those of the "
+                   "first %zu frames with at most %zu changed bytes, where it can be worked out.",
+                   count, kFramesForOptimum, kMostForOptimum)};
     for (const AnimationKind &k : kKinds) {
         const std::vector<Image> frames = frames_of(&k, count);
         double burst_mean = 0;
@@ -245,50 +327,51 @@ void kinds_table(int count, bool markdown)
             const Summary i2c = summary(per_frame(*p, frames), &Sample::i2c_bits);
             const Summary spi = summary(per_frame(*p, frames, 4000000), &Sample::spi_bytes);
             const bool delta = p == &kPaths[2];
-            const char *path = delta ? "delta" : "burst";
             if (!delta)
                 burst_mean = i2c.mean;
-            char opt[160] = "";
-            if (delta) {
-                const AgainstOptimum a = against_optimum(frames, false), b = against_optimum(frames, true);
-                if (a.frames == 0)
-                    std::snprintf(opt, sizeof opt, markdown ? " 0 | - | - | - | - |" : " %6d %8s %15s %8s %15s", 0,
-                                  "-", "-", "-", "-");
-                else
-                    std::snprintf(opt, sizeof opt,
-                                  markdown ? " %d | %.1f | %.4f (%.3f) | %.1f | %.4f (%.3f) |"
-                                           : " %6d %8.1f %8.4f (%.3f) %8.1f %8.4f (%.3f)",
-                                  a.frames, a.optimum / a.frames, a.delta / a.optimum, a.worst, b.optimum / b.frames,
-                                  b.delta / b.optimum, b.worst);
+            std::vector<std::string> row{k.name,
+                                         delta ? "delta" : "burst",
+                                         format("%.0f", i2c.mean),
+                                         format("%llu", static_cast<unsigned long long>(i2c.p95)),
+                                         format("%llu", static_cast<unsigned long long>(i2c.max)),
+                                         format("%.1f%%", 100.0 * i2c.mean / burst_mean),
+                                         format("%.0f", spi.mean),
+                                         format("%llu", static_cast<unsigned long long>(spi.p95)),
+                                         format("%llu", static_cast<unsigned long long>(spi.max))};
+            if (!delta) {
+                row.insert(row.end(), 5, "");
             } else {
-                std::snprintf(opt, sizeof opt, markdown ? " | | | | |" : "");
+                const AgainstOptimum a = against_optimum(frames, false), b = against_optimum(frames, true);
+                if (a.frames == 0) {
+                    row.push_back("0");
+                    row.insert(row.end(), 4, "-");
+                } else {
+                    row.insert(row.end(), {format("%d", a.frames), format("%.1f", a.optimum / a.frames),
+                                           format("%.4f (%.3f)", a.delta / a.optimum, a.worst),
+                                           format("%.1f", b.optimum / b.frames),
+                                           format("%.4f (%.3f)", b.delta / b.optimum, b.worst)});
+                }
             }
-            if (markdown)
-                std::printf("| %s | %s | %.0f | %llu | %llu | %.0f | %llu | %llu |%s\n", k.name, path, i2c.mean,
-                            static_cast<unsigned long long>(i2c.p95), static_cast<unsigned long long>(i2c.max),
-                            spi.mean, static_cast<unsigned long long>(spi.p95),
-                            static_cast<unsigned long long>(spi.max), opt);
-            else
-                std::printf("%-24s %-6s %8.0f %8llu %8llu %8.0f %8llu %8llu %8.1f%s\n", k.name, path, i2c.mean,
-                            static_cast<unsigned long long>(i2c.p95), static_cast<unsigned long long>(i2c.max),
-                            spi.mean, static_cast<unsigned long long>(spi.p95),
-                            static_cast<unsigned long long>(spi.max), 100.0 * i2c.mean / burst_mean, opt);
+            t.rows.push_back(std::move(row));
         }
     }
+    return t;
 }
 
-void report(int count, bool markdown)
+// The kinds of animation at most this long each: the optimum's search is slow.
+constexpr int kMostKindFrames = 600;
+
+void report(int count)
 {
-    if (markdown) {
-        kinds_table(std::min(count, 600), true);
-        return;
-    }
     const std::vector<Image> frames = frames_of(nullptr, count);
     std::printf("The default animation, %d frames, on the simulated board\n", count);
     std::printf("(the delta's first frame is whole: nothing is known of the panel before it)\n\n");
-    i2c_table(frames);
-    spi_table(frames);
-    kinds_table(std::min(count, 600), false);
+    std::printf("Over I2C: bit times per frame\n\n");
+    i2c_table(frames).print(false);
+    std::printf("\nOver SPI (the module strapped for it): writes, bytes and wire time per frame\n\n");
+    spi_table(frames).print(false);
+    std::printf("\nKinds of animation: the burst and the delta\n\n");
+    kinds_table(std::min(count, kMostKindFrames)).print(false);
 }
 
 // count deltas of an animation, for callgrind; the first frame goes as a
@@ -317,7 +400,7 @@ long number(const char *text, long lo, long hi)
 int main(int argc, char **argv)
 {
     long frames = kAnimationFrames, one = -1;
-    bool markdown = false;
+    const char *markdown = nullptr;
     const AnimationKind *kind = nullptr;
     bool bad = false, help = false;
     for (int i = 1; i < argc && !bad; i++) {
@@ -328,27 +411,36 @@ int main(int argc, char **argv)
             bad = (one = number(argv[++i], 1, 1000000)) < 0;
         else if (std::strcmp(argv[i], "--kind") == 0 && has_value)
             bad = (kind = kind_named(argv[++i])) == nullptr;
-        else if (std::strcmp(argv[i], "--markdown") == 0)
-            markdown = true;
+        else if (std::strcmp(argv[i], "--markdown") == 0 && has_value)
+            markdown = argv[++i];
         else if (std::strcmp(argv[i], "--help") == 0)
             help = true;
         else
             bad = true;
     }
+    if (markdown && std::strcmp(markdown, "i2c") != 0 && std::strcmp(markdown, "spi") != 0 &&
+        std::strcmp(markdown, "kinds") != 0)
+        bad = true;
     if (!bad && !help) {
-        if (one > 0)
+        if (one > 0) {
             deltas(static_cast<int>(one), kind);
-        else
-            report(static_cast<int>(frames), markdown);
+        } else if (markdown && markdown[0] == 'k') {
+            kinds_table(std::min(static_cast<int>(frames), kMostKindFrames)).print(true);
+        } else if (markdown) {
+            const std::vector<Image> all = frames_of(nullptr, static_cast<int>(frames));
+            (markdown[0] == 'i' ? i2c_table(all) : spi_table(all)).print(true);
+        } else {
+            report(static_cast<int>(frames));
+        }
         return 0;
     }
     std::fprintf(help ? stdout : stderr,
-                 "usage: %s [--frames N] [--markdown] | --one-delta K [--kind KIND]\n"
+                 "usage: %s [--frames N] [--markdown i2c|spi|kinds] | --one-delta K [--kind KIND]\n"
                  "bus cost per frame of the default animation (N frames, default %d) on the three display paths,\n"
-                 "over I2C and over SPI, and of the burst and the delta on each kind of animation (at most 600\n"
-                 "frames); --markdown: that last table alone, in markdown;\n"
+                 "over I2C and over SPI, and of the burst and the delta on each kind of animation (at most %d\n"
+                 "frames); --markdown: one of the three tables alone, in Markdown, for docs/performance.md;\n"
                  "--one-delta K: K deltas of the default animation or of KIND, for valgrind --tool=callgrind\n"
                  "KIND: sparse random flips, moving block, text changing in place, row-wise bar, marquee, full invert\n",
-                 argv[0], kAnimationFrames);
+                 argv[0], kAnimationFrames, kMostKindFrames);
     return help ? 0 : 2;
 }

@@ -1,4 +1,8 @@
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "DEV_Config.h"
 #include "GUI_BMPfile.h"
@@ -38,8 +42,32 @@ void page_chinese()
     Paint_DrawString_CN(0, 20, "\xCA\xF7\xDD\xAE\xC5\xC9", &Font24CN, WHITE, WHITE);
 }
 
+// The installed pictures, found from where the program itself lies, so that
+// an installation into any prefix works.
+std::string installed_picture(const char *path)
+{
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return {};
+    std::string dir(exe, static_cast<size_t>(n));
+    dir.erase(dir.find_last_of('/') + 1);
+    const std::string name(path + sizeof "./pic/" - 1);
+    return dir + OSTREL_PICTURES_FROM_BINDIR "/" + name;
+}
+
+// ./pic first, as the demo always read it; then the pictures installed with
+// the program, so that it runs from any directory. A picture missing from
+// both is reported under its ./pic name.
 void page_picture(const char *path)
 {
+    if (access(path, F_OK) != 0 && errno == ENOENT) {
+        const std::string installed = installed_picture(path);
+        if (!installed.empty() && access(installed.c_str(), F_OK) == 0) {
+            GUI_ReadBmp(installed.c_str(), 0, 0);
+            return;
+        }
+    }
     GUI_ReadBmp(path, 0, 0);
 }
 

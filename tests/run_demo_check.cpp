@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 
 #include "emulation.h"
 #include "run_process.h"
@@ -33,13 +35,20 @@ protected:
         write_script(repo_ + "/scripts/install-deps", "exit 0\n");
         // cmake -S . -B DIR ...: -DOSTREL_BOARD=X sets the cached board, -U
         // removes it (the default, sim, comes back), anything else keeps it.
-        // cmake --build DIR: a main that says which board it was built for.
+        // cmake --build DIR --target T...: each program T, which records its
+        // arguments; main also says which board it was built for.
         write_script(repo_ + "/bin/cmake", R"(
 if [ "$1" = --build ]; then
-  board=$(sed -n 's/^OSTREL_BOARD:STRING=//p' "$2/CMakeCache.txt")
-  printf '#!/bin/sh\necho "main %s $*" >> %s/log\n' "$board" "$PWD" > "$2/main"
-  printf '#!/bin/sh\necho "ostrel-frames $*" >> %s/log\n' "$PWD" > "$2/ostrel-frames"
-  chmod +x "$2/main" "$2/ostrel-frames"
+  dir=$2
+  board=$(sed -n 's/^OSTREL_BOARD:STRING=//p' "$dir/CMakeCache.txt")
+  shift 2
+  [ "${1:-}" = --target ] && shift
+  for t in "$@"; do
+    name=$t
+    [ "$t" = main ] && name="main $board"
+    printf '#!/bin/sh\necho "%s $*" >> %s/log\n' "$name" "$PWD" > "$dir/$t"
+    chmod +x "$dir/$t"
+  done
   exit 0
 fi
 dir= ; board= ; unset_board=0 ; previous=
@@ -107,6 +116,26 @@ TEST_F(RunDemoTest, ABoardNamedOnceIsNotKeptForTheNextPlainRun)
         EXPECT_EQ(take_log(), s.ran) << testing::PrintToString(s.args);
     }
     EXPECT_TRUE(fs::exists(repo_ + "/build/run-linux/main"));
+}
+
+TEST_F(RunDemoTest, EveryProgramThePagesRunFromBuildRunIsBuilt)
+{
+    std::set<std::string> programs;
+    std::vector<fs::path> pages{fs::path(SOURCE_DIR) / "README.md"};
+    for (const auto &entry : fs::directory_iterator(fs::path(SOURCE_DIR) / "docs"))
+        if (entry.path().extension() == ".md")
+            pages.push_back(entry.path());
+    const std::regex run("build/run/([A-Za-z0-9_-]+)");
+    for (const fs::path &page : pages) {
+        const std::string text = read_file(page.string());
+        for (auto m = std::sregex_iterator(text.begin(), text.end(), run); m != std::sregex_iterator(); ++m)
+            programs.insert((*m)[1]);
+    }
+    ASSERT_TRUE(programs.count("main") && programs.count("ostrel-play")) << testing::PrintToString(programs);
+
+    ASSERT_EQ(run_demo({}).status, 0);
+    for (const std::string &program : programs)
+        EXPECT_TRUE(fs::exists(repo_ + "/build/run/" + program)) << program << " is run from build/run but not built";
 }
 
 TEST_F(RunDemoTest, TheBuiltInFramesAreDrawnOnlyIntoAMissingOrEmptyFolder)

@@ -23,7 +23,7 @@ with ostrel.Panel() as panel:
 print(ostrel.__version__)' "$1") || fail "ostrel does not run from $1"
 }
 
-DESTDIR=$work/dest cmake --install "$build" --prefix /usr/local --component python >"$work/local.log" ||
+DESTDIR=$work/dest cmake --install "$build" --prefix /usr/local --component python3-ostrel >"$work/local.log" ||
   fail "cmake --install --prefix /usr/local"
 found=$(cd "$work/dest" && find . -name __init__.py -path '*/ostrel/*' | sed 's|^\.||; s|/ostrel/__init__.py$||')
 [ -n "$found" ] || fail "nothing installed under /usr/local: $(cat "$work/local.log")"
@@ -32,7 +32,7 @@ found=$(cd "$work/dest" && find . -name __init__.py -path '*/ostrel/*' | sed 's|
 [ -f "$work/dest$found/ostrel/luma.py" ] && [ -f "$work/dest$found/ostrel/__init__.pyi" ] || fail "luma.py or the stubs missing in $found"
 run_from "$work/dest$found"
 
-cmake --install "$build" --prefix "$work/prefix" --component python >"$work/prefix.log" || fail "cmake --install --prefix"
+cmake --install "$build" --prefix "$work/prefix" --component python3-ostrel >"$work/prefix.log" || fail "cmake --install --prefix"
 own=$(find "$work/prefix" -name __init__.py -path '*/ostrel/*' -printf '%h\n' | sed 's|/ostrel$||')
 [[ "$own" == "$work"/prefix/lib/python3*/site-packages ]] || fail "installed into '$own' in a prefix of one's own"
 run_from "$own"

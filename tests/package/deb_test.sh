@@ -1,51 +1,102 @@
 #!/usr/bin/env bash
-# The Debian package of a build (cpack -G DEB): its contents, its dependencies
-# (from dpkg-shlibdeps), lintian's verdict, and a C++ program built with
-# find_package against the package unpacked into a fresh root and run from
-# there on the simulated board.
+# The Debian packages of a build (cpack -G DEB): libostrel0, libostrel-dev,
+# ostrel-tools and python3-ostrel (with the Python module), what each holds
+# and depends on (from dpkg-shlibdeps), the status service's unit and user,
+# lintian's verdict (no warning that packaging/lintian-overrides does not
+# explain), and a C++ program built with find_package against the packages
+# unpacked into a fresh root and run from there on the simulated board.
 #   deb_test.sh BUILD_DIR WORK_DIR BOARD
 source "$(dirname "$0")/common.sh"
 build=$1
 board=$3
 fresh_work "$2"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
-debs=("$work"/ostrel_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single ostrel .deb: $(ls "$work")"
-deb=${debs[0]}
 
-dpkg-deb -c "$deb" | awk '{ print $6 }' >"$work/contents"
-expect() { grep -qxE "$1" "$work/contents" || fail "the package holds no $1"; }
-expect './usr/lib/([a-z0-9_-]+/)?libostrel\.a'
-if [ "$board" != bcm2835 ] || grep -q 'libostrel\.so' "$work/contents"; then
-  expect './usr/lib/([a-z0-9_-]+/)?libostrel\.so\.0\.[0-9]+'
-fi
-expect './usr/lib/([a-z0-9_-]+/)?pkgconfig/ostrel\.pc'
-expect './usr/lib/([a-z0-9_-]+/)?cmake/ostrel/ostrelConfig\.cmake'
-expect './usr/include/ostrel/DEV_Config\.h'
-expect './usr/bin/ostrel-demo'
-expect './usr/share/man/man1/ostrel-demo\.1\.gz'
-expect './usr/share/ostrel/pic/ostrel\.bmp'
-expect './usr/share/doc/ostrel/copyright'
-expect './usr/bin/ostrel-show'
-expect './usr/bin/ostrel-stats'
-expect './usr/share/man/man1/ostrel-stats\.1\.gz'
-expect './usr/lib/systemd/system/ostrel-stats\.service'
-expect './usr/bin/ostrel-doctor'
-expect './usr/share/man/man1/ostrel-doctor\.1\.gz'
-expect './usr/lib/sysusers\.d/ostrel\.conf'
+# A shared library comes with the board's own library being one (Debian's
+# bcm2835 on amd64 is an archive only).
+shared=1
+[ -n "$(find "$build" -maxdepth 2 -name 'libostrel.so*' -print -quit)" ] || shared=0
+[ "$shared" -eq 1 ] || [ "$board" = bcm2835 ] || fail "no shared library built for the $board board"
+packages=(libostrel-dev ostrel-tools)
+[ "$shared" -eq 1 ] && packages=(libostrel0 "${packages[@]}")
+# The Python module's package, when the build has the module.
+python=0
+grep -q '^OSTREL_PYTHON:BOOL=ON' "$build/CMakeCache.txt" && python=1
+[ "$python" -eq 1 ] && packages+=(python3-ostrel)
 
-depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 $([ "$board" = sim ] && echo libpng16-16); do
-  grep -q "$lib" <<<"$depends" || fail "Depends: $depends (no $lib)"
+debs=("$work"/*.deb)
+[ ${#debs[@]} -eq ${#packages[@]} ] || fail "cpack made ${#debs[@]} packages, not ${#packages[@]}: ${debs[*]}"
+deb_of() { ls "$work/$1"_*.deb 2>/dev/null || fail "no package $1 among ${debs[*]}"; }
+for p in "${packages[@]}"; do
+  [ "$(dpkg-deb -f "$(deb_of "$p")" Package)" = "$p" ] || fail "$(deb_of "$p") is not the package $p"
 done
 
-if command -v lintian >/dev/null; then
-  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian found errors"; }
-else
-  echo "lintian is not installed: the package was not checked by it"
+# holds PACKAGE REGEX...: the package has a file matching each, and nothing
+# beyond the lines matched by them and its own doc directory.
+lib='\./usr/lib/([a-z0-9_-]+/)?'
+holds() {
+  local p=$1 contents=$work/$1.contents re
+  shift
+  dpkg-deb -c "$(deb_of "$p")" | awk '$1 !~ /^d/ { print $6 }' >"$contents"
+  for re in "$@"; do
+    grep -qxE "$re" "$contents" || fail "$p holds no $re"
+  done
+  local extra
+  extra=$(grep -vxE "$(printf '%s|' "$@" "\./usr/share/doc/$p/(copyright|changelog\.gz)" "\./usr/share/lintian/overrides/$p")" "$contents" || true)
+  [ -z "$extra" ] || fail "$p also holds: $extra"
+}
+[ "$shared" -eq 1 ] && holds libostrel0 "${lib}libostrel\.so\.0" "${lib}libostrel\.so\.0\.[0-9]+"
+dev=("${lib}libostrel\.a" "${lib}pkgconfig/ostrel\.pc" "${lib}cmake/ostrel/ostrel[A-Za-z-]*\.cmake"
+     '\./usr/include/ostrel/[A-Za-z_]+\.hp?p?')
+[ "$shared" -eq 1 ] && dev+=("${lib}libostrel\.so")
+holds libostrel-dev "${dev[@]}"
+holds ostrel-tools '\./usr/bin/ostrel-(demo|play|frames|pictures|show|stats|doctor)' '\./usr/share/man/man1/ostrel-[a-z]+\.1\.gz' \
+  '\./usr/share/man/man5/ostrel-panel\.conf\.5\.gz' '\./usr/share/ostrel/pic/ostrel(_[23])?\.bmp' \
+  '\./usr/lib/systemd/system/ostrel-stats\.service' '\./usr/lib/sysusers\.d/ostrel\.conf'
+for prog in demo play frames pictures show stats doctor; do
+  grep -qx "\./usr/bin/ostrel-$prog" "$work/ostrel-tools.contents" || fail "ostrel-tools holds no ostrel-$prog"
+  grep -qx "\./usr/share/man/man1/ostrel-$prog\.1\.gz" "$work/ostrel-tools.contents" || fail "no man page of ostrel-$prog"
+done
+
+field() { dpkg-deb -f "$(deb_of "$1")" "$2"; }
+version=$(field libostrel-dev Version)
+if [ "$shared" -eq 1 ]; then
+  grep -q "libostrel0 (= $version)" <<<"$(field libostrel-dev Depends)" ||
+    fail "libostrel-dev Depends: $(field libostrel-dev Depends) (not libostrel0 of its own version)"
+  for dep in libc6 libstdc++6 $([ "$board" = sim ] && echo libpng16-16); do
+    grep -q "$dep" <<<"$(field libostrel0 Depends)" || fail "libostrel0 Depends: $(field libostrel0 Depends) (no $dep)"
+  done
+  dpkg-deb -e "$(deb_of libostrel0)" "$work/control0"
+  grep -qx "libostrel 0 libostrel0 (>= $version)" "$work/control0/shlibs" || fail "libostrel0's shlibs: $(cat "$work/control0/shlibs")"
+fi
+grep -q libc6 <<<"$(field ostrel-tools Depends)" || fail "ostrel-tools Depends: $(field ostrel-tools Depends)"
+[ "$(field ostrel-tools Suggests)" = ffmpeg ] || fail "ostrel-tools Suggests: $(field ostrel-tools Suggests)"
+# The service's user is made and systemd told of the unit by the tools'
+# scripts; the library's own do nothing (dpkg's trigger runs ldconfig).
+dpkg-deb -e "$(deb_of ostrel-tools)" "$work/control-tools"
+grep -q 'systemd-sysusers ostrel.conf' "$work/control-tools/postinst" || fail "ostrel-tools' postinst makes no user"
+grep -q 'daemon-reload' "$work/control-tools/postrm" || fail "ostrel-tools' postrm does not tell systemd"
+
+if [ "$python" -eq 1 ]; then
+  py='\./usr/lib/python3/dist-packages/ostrel/'
+  holds python3-ostrel "${py}[a-z_]+\.pyi?" "${py}py\.typed" "${py}_ostrel\.cpython-[^/]*\.so" \
+    '\./usr/share/doc/python3-ostrel/examples/[a-z]+\.py'
+  for f in '__init__\.py' '__init__\.pyi' 'luma\.py' 'py\.typed' '_ostrel\.cpython-[^/]*\.so'; do
+    grep -qxE "$py$f" "$work/python3-ostrel.contents" || fail "python3-ostrel holds no ostrel/$f"
+  done
+  for dep in python3 python3-pil libc6; do
+    grep -q "$dep" <<<"$(field python3-ostrel Depends)" || fail "python3-ostrel Depends: $(field python3-ostrel Depends) (no $dep)"
+  done
 fi
 
-dpkg-deb -x "$deb" "$work/root"
+if command -v lintian >/dev/null; then
+  lintian --fail-on warning "${debs[@]}" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian has warnings"; }
+else
+  echo "lintian is not installed: the packages were not checked by it"
+fi
+
+mkdir -p "$work/root"
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$work/root"; done
 
 # The status service as packaged: systemd finds nothing to report on its unit
 # (beside the targets every systemd system has; man finds its page in the
@@ -66,32 +117,15 @@ else
 fi
 build_cxx_consumer "$work/root/usr" "$board"
 [ "$board" = sim ] && run_consumer "$work/cxx/consumer"
-echo "$(basename "$deb"): Depends: $depends"
 
-# The Python module's package, when the build has the module.
-if grep -q '^OSTREL_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
-  pydebs=("$work"/python3-ostrel_*.deb)
-  [ -f "${pydebs[0]}" ] || fail "no python3-ostrel package: $(ls "$work")"
-  pydeb=${pydebs[0]}
-  dpkg-deb -c "$pydeb" | awk '{ print $6 }' >"$work/py-contents"
-  for f in '__init__\.py' '__init__\.pyi' 'luma\.py' 'py\.typed' '_ostrel\.cpython-[^/]*\.so'; do
-    grep -qxE "\./usr/lib/python3/dist-packages/ostrel/$f" "$work/py-contents" || fail "python3-ostrel holds no ostrel/$f"
-  done
-  grep -qx './usr/share/doc/python3-ostrel/copyright' "$work/py-contents" || fail "python3-ostrel holds no copyright file"
-  pydepends=$(dpkg-deb -f "$pydeb" Depends)
-  for dep in python3 python3-pil libc6; do
-    grep -q "$dep" <<<"$pydepends" || fail "python3-ostrel Depends: $pydepends (no $dep)"
-  done
-  if command -v lintian >/dev/null; then
-    lintian --fail-on error "$pydeb" >"$work/py-lintian.log" 2>&1 || { cat "$work/py-lintian.log"; fail "lintian found errors in python3-ostrel"; }
-  fi
-  # Imported from the unpacked package alone, the panel shown on the simulated board.
-  dpkg-deb -x "$pydeb" "$work/pyroot"
-  python=$(sed -n 's/^Python_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
-  [ "$board" = sim ] && { env -u LD_LIBRARY_PATH PYTHONPATH="$work/pyroot/usr/lib/python3/dist-packages" \
-    OSTREL_SIM_CLOCK=virtual OSTREL_SIM_VIEW=none "$python" -c 'import ostrel
+# The Python module imported from the unpacked packages alone, the panel
+# shown on the simulated board.
+if [ "$python" -eq 1 ] && [ "$board" = sim ]; then
+  interpreter=$(sed -n 's/^Python_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  env -u LD_LIBRARY_PATH PYTHONPATH="$work/root/usr/lib/python3/dist-packages" \
+    OSTREL_SIM_CLOCK=virtual OSTREL_SIM_VIEW=none "$interpreter" -c 'import ostrel
 with ostrel.Panel() as panel:
     panel.show(bytes(2048))
-assert ostrel.__file__.startswith("'"$work/pyroot"'"), ostrel.__file__' || fail "the packaged module does not run"; }
-  echo "$(basename "$pydeb"): Depends: $pydepends"
+assert ostrel.__file__.startswith("'"$work/root"'"), ostrel.__file__' || fail "the packaged module does not run"
 fi
+for p in "${packages[@]}"; do echo "$(basename "$(deb_of "$p")"): Depends: $(field "$p" Depends)"; done

@@ -42,6 +42,29 @@ grep -q -- --fps <<<"$("$prefix/bin/ostrel-play" --help)" || fail "ostrel-play -
 grep -q -- --count <<<"$("$prefix/bin/ostrel-frames" --help)" || fail "ostrel-frames --help"
 grep -q DIR <<<"$("$prefix/bin/ostrel-pictures" --help)" || fail "ostrel-pictures --help"
 
+# The installed test demo, run from a directory of the user's: ./pic first,
+# then the installed pictures.
+if [ "$board" = sim ]; then
+  # demo_pages DIR: pages 1 to 5 of the demo run in DIR, as DIR/frames/00000N.pbm.
+  demo_pages() {
+    rm -rf "$1/frames"
+    (cd "$1" && OSTREL_SIM_CLOCK=virtual OSTREL_SIM_VIEW=none OSTREL_SIM_FRAMES=frames OSTREL_SIM_SIGINT_AT=picture:5 \
+       "$prefix/bin/ostrel-demo" ostrel >out 2>err) || fail "ostrel-demo ostrel in $1: status $?: $(cat "$1/err")"
+    [ "$(tail -n 1 "$1/out" | tr -d '\r')" = "Handler:exit" ] || fail "ostrel-demo ostrel in $1 did not reach page 5"
+  }
+  mkdir -p "$work/own/pic" "$work/elsewhere" "$work/swapped/pic"
+  cp "$here"/../../pic/ostrel*.bmp "$work/own/pic/"
+  cp "$here/../../pic/ostrel_2.bmp" "$work/swapped/pic/ostrel.bmp"
+  for dir in own elsewhere swapped; do demo_pages "$work/$dir"; done
+  for page in 4 5; do
+    cmp -s "$work/own/frames/00000$page.pbm" "$work/elsewhere/frames/00000$page.pbm" ||
+      fail "ostrel-demo away from ./pic shows another page $page than with the pictures in ./pic"
+  done
+  cmp -s "$work/swapped/frames/000004.pbm" "$work/swapped/frames/000005.pbm" ||
+    fail "ostrel-demo shows the installed picture on page 4 although ./pic/ostrel.bmp is there"
+  cmp -s "$work/own/frames/000004.pbm" "$work/own/frames/000005.pbm" && fail "pages 4 and 5 show the same picture"
+fi
+
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 [ "$(pkg-config --variable=board ostrel)" = "$board" ] || fail "ostrel.pc names the board '$(pkg-config --variable=board ostrel)'"
 # shellcheck disable=SC2046 # the flags are words
