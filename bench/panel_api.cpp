@@ -1,9 +1,9 @@
-// Host cost of the panel API's delta, against the Part's:
+// Host cost of the panel API's delta, against the classic one's:
 //   valgrind --tool=callgrind --toggle-collect=ostrel_panel_show
 //       build/bench/bench_panel_api --deltas K
 // (one command line) counts the host instructions of K deltas of the default
 // animation (the frames tool's, upright as the panel API takes it) through a
-// handle; the same frames through the Part's OLED_Ostrel_Display_Delta are
+// handle; the same frames through the classic OLED_Ostrel_Display_Delta are
 //   valgrind --tool=callgrind --toggle-collect=OLED_Ostrel_Display_Delta
 //       build/bench/bench_panel_path --one-delta K
 // Both on the simulated board in virtual time, on I2C, nobody tracing.

@@ -283,7 +283,7 @@ AgainstOptimum against_optimum(const std::vector<Image> &frames, bool spi)
         const std::vector<bus_optimum::Cell> cells = bus_optimum::changed_cells(frames[n - 1].data(), frames[n].data());
         const bool small = !cells.empty() && cells.size() <= kMostForOptimum;
         const uint32_t best =
-            small ? bus_optimum::Optimum(spi, cells).from(bus_optimum::pointer_of(oled::part_shadow())) : 0;
+            small ? bus_optimum::Optimum(spi, cells).from(bus_optimum::pointer_of(oled::classic_shadow())) : 0;
         const uint64_t before = bits();
         OLED_Ostrel_Display_Delta(frames[n].data());
         if (!small)

@@ -60,9 +60,9 @@ int Demo_Configure(void)
         fprintf(stderr, "%s\n", err);
         return -1;
     }
-    // The demos draw upside down (ROTATE_180) for the Part's driver, which
+    // The demos draw upside down (ROTATE_180) for the classic driver, which
     // shows its image turned half; the panel turns it back for nothing. As
-    // with the Part, the last picture stays lit at the end.
+    // with the classic driver, the last picture stays lit at the end.
     config.rotate = (config.rotate + 180) % 360;
     config.keep_on_exit = 1;
     configured = true;

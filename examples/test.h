@@ -33,7 +33,7 @@ uint8_t *Demo_Start(void);
  * $OSTREL_CONFIG, $XDG_CONFIG_HOME/ostrel/panel.conf or
  * ~/.config/ostrel/panel.conf, /etc/ostrel/panel.conf): the demos then run
  * on a panel handle with them (a module at 0x3D, shifted, mirrored...).
- * Without one they run on the Part's driver, byte for byte. Returns 0, or -1
+ * Without one they run on the classic driver, byte for byte. Returns 0, or -1
  * after one line on standard error naming the file and line at fault. */
 int Demo_Configure(void);
 

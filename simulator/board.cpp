@@ -148,7 +148,7 @@ void Board::configure(const Settings &settings, bool keep_trace)
     unknown_bytes_.clear();
     unknown_bytes2_.clear();
 
-    // The modules as sold: the first on the Part's pins, the second where
+    // The modules as sold: the first on the classic pins, the second where
     // its settings wire it.
     const Settings::Module &m1 = settings_.module;
     module_.rewire({OledModule::kPinRst, OledModule::kPinDc, OledModule::kPinCs, m1.address});

@@ -70,7 +70,7 @@ TEST_F(DeltaOptimumTest, SmallDeltasCostWithinAFewPercentOfTheOptimum)
             }
             for (const Cell &c : cells)
                 set_ram_byte(image, c.page, c.column, static_cast<uint8_t>(ram_byte(image, c.page, c.column) ^ 0x5A));
-            const oled::Shadow &s = oled::part_shadow();
+            const oled::Shadow &s = oled::classic_shadow();
             const Pointer at = bus_optimum::pointer_of(s);
             const uint32_t best = Optimum(spi, cells).from(at);
             const uint64_t b0 = bits(spi);
@@ -113,7 +113,7 @@ TEST_F(DeltaOptimumTest, AnimationsOfEachKindShowEveryFrameNeverAboveABurst)
                 kind.frame(n, image);
                 const auto cells = bus_optimum::changed_cells(before.data(), image.data());
                 const uint32_t best = cells.size() <= 4 && !cells.empty()
-                                          ? Optimum(spi, cells).from(bus_optimum::pointer_of(oled::part_shadow()))
+                                          ? Optimum(spi, cells).from(bus_optimum::pointer_of(oled::classic_shadow()))
                                           : 0;
                 const uint64_t b0 = bits(spi);
                 ASSERT_EQ(OLED_Ostrel_Display_Delta(image.data()), 0) << what;

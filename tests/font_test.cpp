@@ -1,7 +1,7 @@
 // Fonts from files and built in: exact glyphs of small BDF and PCF fixtures in
 // every form PCF takes, the Debian X fonts against FreeType's own PCF driver
 // (an independent reader), refusals of bad files with a reason, the built-in
-// fonts as the Part's tables hold them, and fallback.
+// fonts as the classic tables hold them, and fallback.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -409,7 +409,7 @@ std::vector<std::string> table_rows(const uint8_t *glyph, int w, int h)
 
 } // namespace
 
-// The built-in fonts draw the Part's tables cell for cell; those of 12 and 24
+// The built-in fonts draw the classic tables cell for cell; those of 12 and 24
 // hold the Chinese characters too, on the same baseline.
 TEST(BuiltinFonts, DrawTheTablesCells)
 {

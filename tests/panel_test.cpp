@@ -15,7 +15,7 @@
 
 namespace {
 
-// The Part's initialisation, as its table gives it.
+// The classic initialisation, as its table gives it.
 const std::vector<uint8_t> kPartInit = {0xAE, 0x00, 0x10, 0xBF, 0xDC, 0x00, 0x81, 0x00, 0x21, 0xA0, 0xC0, 0xA4, 0xA6,
                                         0xA8, 0x7F, 0xD3, 0x00, 0xD5, 0x41, 0xD9, 0x22, 0xDB, 0x35, 0xAD, 0x8A};
 
@@ -83,7 +83,7 @@ TEST_F(PanelTest, EachSettingReachesTheInitialisation)
 {
     struct Case {
         const char *key, *value;
-        std::vector<std::pair<size_t, uint8_t>> changed; // index in the Part's sequence, byte
+        std::vector<std::pair<size_t, uint8_t>> changed; // index in the classic sequence, byte
     };
     const Case cases[] = {
         {"contrast", "0", {}},

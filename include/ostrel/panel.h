@@ -9,7 +9,7 @@
  * thread at a time. Nothing here ever prints: every failure is reported by a
  * return value and a message (err, ostrel_panel_error).
  *
- * The Part's API (OLED_Ostrel_*, DEV_*) stands beside this one, unchanged.
+ * The classic API (OLED_Ostrel_*, DEV_*) stands beside this one, unchanged.
  */
 #ifndef OSTREL_PANEL_H
 #define OSTREL_PANEL_H
@@ -61,7 +61,7 @@ typedef struct ostrel_panel_config {
     int keep_on_exit;      /* 1: close leaves the picture lit; 0: display off */
 } ostrel_panel_config;
 
-/* The defaults above: the module as the Part drives it. */
+/* The defaults above: the module as the classic driver drives it. */
 void ostrel_panel_config_defaults(ostrel_panel_config *config);
 
 /* Sets one setting by its key (a field name above) from text: numbers in
@@ -99,7 +99,7 @@ int ostrel_panel_show(ostrel_panel *panel, const uint8_t *image);
 /* The same, sending the whole frame whatever the panel holds. */
 int ostrel_panel_show_full(ostrel_panel *panel, const uint8_t *image);
 
-/* The same as the Part's OLED_Ostrel_Display sends it: every byte its own
+/* The same as the classic OLED_Ostrel_Display sends it: every byte its own
  * write (on I2C 2305 two-byte transactions), the slow path, for comparisons.
  * 1 when a write was not acknowledged (the rest is still sent). */
 int ostrel_panel_show_bytes(ostrel_panel *panel, const uint8_t *image);

@@ -13,7 +13,7 @@ namespace {
 
 // The process's board, chosen at the first call that needs it: every
 // start-up after it runs on the same board. Never destroyed: a program that
-// ends without DEV_ModuleExit leaves the hardware as the Part always has.
+// ends without DEV_ModuleExit leaves the hardware as the classic device layer always has.
 board::Board *the_board = nullptr;
 
 // The not-started line is said once until the next start-up.

@@ -34,13 +34,13 @@ void OLED_InitReg()
 template <typename ByteOf>
 void send_frame(ByteOf byte_of)
 {
-    oled::send_frame_bytes(oled::part_shadow(), oled::transport(), byte_of);
+    oled::send_frame_bytes(oled::classic_shadow(), oled::transport(), byte_of);
 }
 
 uint8_t one_command(uint8_t command)
 {
     const uint8_t c[] = {command};
-    return oled::command(oled::part_shadow(), oled::transport(), c);
+    return oled::command(oled::classic_shadow(), oled::transport(), c);
 }
 
 } // namespace
@@ -53,7 +53,7 @@ void OLED_Ostrel_Init(void)
     OLED_InitReg();
     DEV_Delay_ms(200);
     OLED_WriteReg(0xAF);
-    oled::forget(oled::part_shadow(), true);
+    oled::forget(oled::classic_shadow(), true);
 }
 
 void OLED_Ostrel_Clear(void)
@@ -72,20 +72,20 @@ uint8_t OLED_Ostrel_Display_Burst(const uint8_t *Image)
 {
     if (Image == nullptr)
         return 1;
-    return oled::update(oled::part_shadow(), oled::transport(), Image, true);
+    return oled::update(oled::classic_shadow(), oled::transport(), Image, true);
 }
 
 uint8_t OLED_Ostrel_Display_Delta(const uint8_t *Image)
 {
     if (Image == nullptr)
         return 1;
-    return oled::update(oled::part_shadow(), oled::transport(), Image, false);
+    return oled::update(oled::classic_shadow(), oled::transport(), Image, false);
 }
 
 uint8_t OLED_Ostrel_SetContrast(uint8_t Contrast)
 {
     const uint8_t c[] = {0x81, Contrast};
-    return oled::command(oled::part_shadow(), oled::transport(), c);
+    return oled::command(oled::classic_shadow(), oled::transport(), c);
 }
 
 uint8_t OLED_Ostrel_Power(uint8_t On)

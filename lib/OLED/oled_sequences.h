@@ -1,4 +1,4 @@
-// What the Part's driver sends and the panel API sends the same way: the
+// What the classic driver sends and the panel API sends the same way: the
 // controller's initialisation, with the values a module may need changed (the
 // panel API's settings) as its parameters, and the byte-at-a-time frame.
 #pragma once

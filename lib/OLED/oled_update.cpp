@@ -856,7 +856,7 @@ int runs(const std::array<uint64_t, 2> &m)
 
 } // namespace
 
-Shadow &part_shadow()
+Shadow &classic_shadow()
 {
     static Shadow shadow;
     return shadow;

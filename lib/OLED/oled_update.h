@@ -4,8 +4,8 @@
 // known.
 //
 // What is known of one controller lives in a Shadow its caller owns and
-// passes in with the transport that reaches that controller; the Part's
-// OLED_Ostrel_* functions use part_shadow() over transport().
+// passes in with the transport that reaches that controller; the classic
+// OLED_Ostrel_* functions use classic_shadow() over transport().
 #pragma once
 
 #include <array>
@@ -37,8 +37,8 @@ struct Shadow {
     bool page_addressing_sent = false;
 };
 
-// The shadow of the controller the Part's functions drive.
-Shadow &part_shadow();
+// The shadow of the controller the classic functions drive.
+Shadow &classic_shadow();
 
 // Brings the controller's RAM to the 2048-byte frame image: every page whole
 // (whole), or only what differs from what it is known to hold, never costing

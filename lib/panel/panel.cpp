@@ -274,7 +274,7 @@ void release(ostrel_panel *p)
 }
 
 // The three ways of a picture: only what changed, the whole frame, or the
-// Part's byte-at-a-time display.
+// classic byte-at-a-time display.
 enum class Path { delta, whole, bytes };
 
 int show(ostrel_panel *p, const uint8_t *image, Path path)

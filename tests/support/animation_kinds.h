@@ -1,5 +1,5 @@
 // Kinds of animation that stress the delta differently, drawn straight into
-// frame images as the Part's driver takes them (128 rows of 16 bytes, most
+// frame images as the classic driver takes them (128 rows of 16 bytes, most
 // significant bit leftmost): sparse random flips, a moving block, text
 // changing in place, a row-wise bar, a marquee, a full invert. Frame n of
 // each is the same every time (n from 1).
