@@ -19,8 +19,10 @@ if(OSTREL_BOARD STREQUAL "sim" AND TARGET ostrel-play AND NOT CMAKE_CROSSCOMPILI
                    $<TARGET_FILE:ostrel-play> ${CMAKE_CURRENT_BINARY_DIR}/readme_pipeline)
   set_tests_properties(ReadmeStdinPipelineKeepsTheAspectQuietly PROPERTIES SKIP_RETURN_CODE 77)
 endif()
-# docs/performance.md holds what the benches print now.
-if(NOT CMAKE_CROSSCOMPILING)
+# docs/performance.md holds what the benches print now: once, in the native
+# build (the figures are the same in every build; under the sanitizers the
+# benches take ten minutes to print them).
+if(NOT CMAKE_CROSSCOMPILING AND NOT OSTREL_SANITIZE)
   add_test(NAME PerformancePageIsWhatTheBenchesPrint
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-performance-page --check $<TARGET_FILE_DIR:bench_panel_path>)
 endif()

@@ -145,6 +145,16 @@ protected:
 
 TEST_F(StatsTest, AKnownPageFromFixedFiles)
 {
+    // The disk's figures are those of the file system the tests run on,
+    // which other jobs write to: read before and after the run, the page
+    // holds one of the two.
+    const auto disk_text = [&] {
+        stats::Sample disk_only;
+        disk_only.disk = stats::read_disk(root);
+        EXPECT_TRUE(disk_only.disk);
+        return stats::page_text(disk_only, {}, 0).disk;
+    };
+    const std::string disk_before = disk_text();
     const ProcessResult r = stats({"--now", "14:05:09"}, "picture:1");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
@@ -157,14 +167,12 @@ TEST_F(StatsTest, AKnownPageFromFixedFiles)
     want.load_cpu = "load 0.52 cpu 15%";
     want.temp = "temp 47.2 C";
     want.memory = "mem 25% of 3.7G";
-    // The disk's figures are those of the file system the tests run on.
-    stats::Sample disk_only;
-    disk_only.disk = stats::read_disk(root);
-    ASSERT_TRUE(disk_only.disk);
-    want.disk = stats::page_text(disk_only, {}, 0).disk;
     want.uptime = "up 2d 12:12";
     want.time = "14:05:09";
-    EXPECT_EQ(all[0], glass_of(stats::draw_page(want, {})));
+    want.disk = disk_before;
+    const bool as_before = all[0] == glass_of(stats::draw_page(want, {}));
+    want.disk = disk_text();
+    EXPECT_TRUE(as_before || all[0] == glass_of(stats::draw_page(want, {})));
 }
 
 // The page moves one pixel every --shift-minutes, around a square of four
