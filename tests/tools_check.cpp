@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "emulation.h"
+
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -104,6 +106,9 @@ TEST(FramesToolTest, AShorterSetRemovesTheFramesAnEarlierSetLeftBeyondIt)
 // then sent the signal: it must still leave only whole N.bmp files.
 TEST(FramesToolTest, InterruptedWhileAFrameIsWrittenLeavesNoTemporaryFile)
 {
+    // Under an emulator, on a loaded machine, the stops seldom fall inside a
+    // frame's write within the time given; the native run covers it.
+    SKIP_UNDER_EMULATION("needs stops to fall while a frame is written, which an emulated tool seldom lets happen");
     for (const int signo : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signo));
         const std::string dir = scratch_dir("interrupted");
