@@ -17,6 +17,7 @@
 #include "run_process.h"
 #include "shell_glass.h"
 #include "show_pictures.h"
+#include "emulation.h"
 
 namespace fs = std::filesystem;
 
@@ -320,6 +321,7 @@ TEST_F(ShowTest, PatternsOnTheGlass)
 // settled before the program waits for the next one.
 TEST_F(ShowTest, LinesAsTheyArrive)
 {
+    SKIP_UNDER_EMULATION("looks at the system call the program waits in");
     const std::string font = tiny_bdf(dir);
     int in[2];
     ASSERT_EQ(pipe(in), 0);
@@ -371,6 +373,7 @@ TEST_F(ShowTest, LinesAsTheyArrive)
 // shown stays, or goes with --clear-on-exit.
 TEST_F(ShowTest, StopRequestsWhileWaitingForALine)
 {
+    SKIP_UNDER_EMULATION("looks at the system call the program waits in");
     const std::string font = tiny_bdf(dir);
     for (const bool clear : {false, true}) {
         for (const int sig : {SIGTERM, SIGINT}) {

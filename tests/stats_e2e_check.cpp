@@ -28,6 +28,7 @@
 #include "shell_glass.h"
 #include "stats_fixture.h"
 #include "sysinfo.h"
+#include "emulation.h"
 
 namespace fs = std::filesystem;
 
@@ -227,6 +228,7 @@ TEST_F(StatsTest, DimAndBlankWindows)
 // clock ends it at once, the display off and the hardware released.
 TEST_F(StatsTest, SigtermEndsItCleanly)
 {
+    SKIP_UNDER_EMULATION("looks at the system call the program waits in");
     fs::remove_all(dir + "/frames");
     Env e = env();
     e[0].second = "real";

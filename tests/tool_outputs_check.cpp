@@ -19,6 +19,7 @@
 
 #include "run_process.h"
 #include "video_clips.h"
+#include "emulation.h"
 
 namespace fs = std::filesystem;
 
@@ -169,6 +170,7 @@ TEST(ToolOutputTest, FramesOfAnEarlierLongerRunAreRemoved)
 // have; a file size limit is a write failure, not the end.
 TEST(ToolOutputTest, SignalsThatEndTheProgramLeaveNoTemporaryFile)
 {
+    SKIP_UNDER_EMULATION("looks at the system call the program waits in");
     for (const int sig : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
         SCOPED_TRACE(strsignal(sig));
         const std::string dir = scratch_dir("signal");
